@@ -1,0 +1,21 @@
+#include "gst_support/event_queue.h"
+
+namespace vn_gst {
+
+bool waits_for_output(const GstEvent* event) {
+  const GstEventType type = GST_EVENT_TYPE(event);
+  return GST_EVENT_IS_SERIALIZED(event) && type != GST_EVENT_STREAM_START && type != GST_EVENT_FLUSH_STOP &&
+         type != GST_EVENT_EOS;
+}
+
+bool EventSender::push(EventPtr event) const {
+  GST_CAT_DEBUG_OBJECT(category_, element_, "Sending event %p", event.get());
+  return gst_pad_push_event(src_pad_, event.release());
+}
+
+void EventSender::push(EventList& events) const {
+  for (EventPtr& event : events) push(std::move(event));
+  events.clear();
+}
+
+}  // namespace vn_gst

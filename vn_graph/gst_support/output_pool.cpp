@@ -1,0 +1,61 @@
+#include "gst_support/output_pool.h"
+
+#include <algorithm>
+
+namespace vn_gst {
+namespace {
+
+constexpr guint kDefaultPeerMaxBuffers = 30;
+
+PoolPtr activate(GstBufferPool* pool, GstCaps* caps, PoolFigures figures) {
+  if (figures.max_buffers != 0) figures.max_buffers = std::max(figures.max_buffers, figures.min_buffers);
+  GstStructure* config = gst_buffer_pool_get_config(pool);
+  gst_buffer_pool_config_set_params(config, caps, figures.size, figures.min_buffers, figures.max_buffers);
+  // A pool that refuses this may still work as it is, or it shows when a buffer is acquired.
+  gst_buffer_pool_set_config(pool, config);
+  gst_buffer_pool_set_active(pool, TRUE);
+  return {pool, buffer_pool_deleter};
+}
+
+}  // namespace
+
+PoolPtr negotiate_pool(GstPad* src_pad, GstCaps* caps, const PoolRule& rule) {
+  const QueryPtr query{gst_query_new_allocation(caps, TRUE)};
+  gst_pad_peer_query(src_pad, query.get());
+
+  GstBufferPool* peer_pool = nullptr;
+  PoolFigures figures;
+  if (gst_query_get_n_allocation_pools(query.get()) > 0) {
+    gst_query_parse_nth_allocation_pool(query.get(), 0, &peer_pool, &figures.size, &figures.min_buffers,
+                                        &figures.max_buffers);
+  }
+  if (!peer_pool) return create_own_pool(figures, rule);
+
+  if (rule.raises_peer_size) figures.size = std::max(figures.size, rule.size);
+  if (figures.max_buffers == 0) figures.max_buffers = kDefaultPeerMaxBuffers;
+  return activate(peer_pool, caps, figures);
+}
+
+PoolPtr create_own_pool(PoolFigures answered, const PoolRule& rule) {
+  PoolFigures figures{std::max(answered.size, rule.size), answered.min_buffers,
+                      std::max(answered.max_buffers, answered.min_buffers)};
+  if (figures.max_buffers == 0) figures.max_buffers = rule.default_max_buffers;
+  if (figures.min_buffers == 0) {
+    figures.min_buffers = rule.default_min_buffers;
+    if (figures.max_buffers != 0) figures.min_buffers = std::min(figures.min_buffers, figures.max_buffers);
+  }
+  return activate(gst_buffer_pool_new(), nullptr, figures);
+}
+
+BufferPtr get_free_buffer(const PoolPtr& pool) {
+  GstBuffer* buffer = nullptr;
+  if (!pool || gst_buffer_pool_acquire_buffer(pool.get(), &buffer, nullptr) != GST_FLOW_OK) return nullptr;
+  return BufferPtr{gst_buffer_make_writable(buffer)};
+}
+
+void buffer_pool_deleter(GstBufferPool* pool) {
+  if (gst_buffer_pool_is_active(pool)) gst_buffer_pool_set_active(pool, FALSE);
+  gst_object_unref(pool);
+}
+
+}  // namespace vn_gst
