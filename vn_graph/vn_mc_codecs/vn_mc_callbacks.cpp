@@ -1,0 +1,45 @@
+#include "vn_mc_codecs/vn_mc_callbacks.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void* mmalloc(context_t, size_t size) { return std::malloc(size); }
+void mfree(context_t, void* memory) { std::free(memory); }
+void* mrealloc(context_t, void* memory, size_t size) { return std::realloc(memory, size); }
+
+// All four elements print under the AVC encoder's name.
+void print_message(const char* kind, const char* format, va_list arguments) {
+  char text[256] = "";
+  std::vsnprintf(text, sizeof text, format, arguments);
+  g_print("vn_mc_avc_encoder %s: %s\n", kind, text);
+}
+
+// Only the variadic function itself can open its argument list.
+#define PRINT_MESSAGE(kind, format)       \
+  va_list arguments;                      \
+  va_start(arguments, format);            \
+  print_message(kind, format, arguments); \
+  va_end(arguments)
+
+void error_printf(context_t, const char* format, ...) { PRINT_MESSAGE("error", format); }
+void progress_printf(context_t, int32_t, const char* format, ...) { PRINT_MESSAGE("progress", format); }
+void warn_printf(context_t, const char* format, ...) { PRINT_MESSAGE("warn", format); }
+void info_printf(context_t, const char* format, ...) { PRINT_MESSAGE("info", format); }
+void statistics_printf(context_t, const char* format, ...) { PRINT_MESSAGE("statistics", format); }
+
+}  // namespace
+
+vn_mc_callbacks::vn_mc_callbacks(GstObject* owner, GstDebugCategory* category) : owner_(owner), category_(category) {
+  record_.context = this;
+  record_.allocate = mmalloc;
+  record_.release = mfree;
+  record_.reallocate = mrealloc;
+  record_.error = error_printf;
+  record_.progress = progress_printf;
+  record_.warning = warn_printf;
+  record_.information = info_printf;
+  record_.statistics = statistics_printf;
+}

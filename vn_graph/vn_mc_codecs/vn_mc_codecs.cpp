@@ -1,0 +1,30 @@
+// The plug-in "vnmccodecs": encoders and decoders on the codec libraries.
+#include <gst/gst.h>
+
+#include <initializer_list>
+
+#include "gst_support/plugin.h"
+
+namespace {
+
+struct Factory {
+  const char* name;
+  GType (*get_type)();
+};
+
+constexpr std::initializer_list<Factory> kFactories = {};
+
+gboolean plugin_init(GstPlugin* plugin) {
+  for (const Factory& factory : kFactories) {
+    if (!gst_element_register(plugin, factory.name, GST_RANK_NONE, factory.get_type())) return FALSE;
+  }
+  return TRUE;
+}
+
+constexpr GstPluginDesc kPlugin =
+    vn_gst::describe_plugin("vnmccodecs", "Varnolt Codecs", plugin_init, "Varnolt Codecs");
+
+}  // namespace
+
+extern "C" const GstPluginDesc* gst_plugin_vnmccodecs_get_desc() { return &kPlugin; }
+extern "C" gboolean gst_plugin_vnmccodecs_register() { return vn_gst::register_static_plugin(kPlugin); }
