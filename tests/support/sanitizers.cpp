@@ -75,6 +75,27 @@ gboolean g_cond_wait_until(GCond* condition, GMutex* mutex, gint64 deadline) {
   return signalled;
 }
 
+// GstHarness hands buffers and events over in these queues.
+void g_async_queue_push(GAsyncQueue* queue, gpointer item) {
+  REAL(g_async_queue_push);
+  __tsan_release(queue);
+  real(queue, item);
+}
+
+gpointer g_async_queue_try_pop(GAsyncQueue* queue) {
+  REAL(g_async_queue_try_pop);
+  gpointer item = real(queue);
+  __tsan_acquire(queue);
+  return item;
+}
+
+gpointer g_async_queue_timeout_pop(GAsyncQueue* queue, guint64 timeout) {
+  REAL(g_async_queue_timeout_pop);
+  gpointer item = real(queue, timeout);
+  __tsan_acquire(queue);
+  return item;
+}
+
 void gst_mini_object_unref(GstMiniObject* object) {
   REAL(gst_mini_object_unref);
   __tsan_release(object);

@@ -1,0 +1,64 @@
+#include "vn_net_source/vn_data_provider.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kSyncByte[] = {0x47};
+constexpr uint64_t kPacketBytes = 188;
+constexpr uint64_t packets_per_buffer = 7;
+constexpr uint64_t kPushThreshold = packets_per_buffer * kPacketBytes;
+
+}  // namespace
+
+vn_data_provider::vn_data_provider(_vn_net_pad& output, vn_gst::PoolPtr output_pool,
+                                   vn_net_statistics& owner_statistics)
+    : net_pad(output), pool(std::move(output_pool)), statistics(owner_statistics) {}
+
+bool vn_data_provider::push_data(uint64_t pts, const uint8_t* data, uint64_t size, bool raw) {
+  const bool taken =
+      raw ? append(pts, {data, size}) : append(pts, kSyncByte) && append(pts, {data, std::min(size, kPacketBytes)});
+  if (fill >= kPushThreshold) push_buffer();
+  return taken;
+}
+
+bool vn_data_provider::append(uint64_t pts, std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    if (!buffer && !begin_buffer(pts)) return false;
+    const size_t count = std::min(bytes.size(), map->size() - fill);
+    std::memcpy(map->data() + fill, bytes.data(), count);
+    fill += count;
+    bytes = bytes.subspan(count);
+    // A peer's buffers may be small; the rest goes on in the next one.
+    if (fill == map->size()) push_buffer();
+  }
+  return true;
+}
+
+bool vn_data_provider::begin_buffer(uint64_t pts) {
+  buffer = vn_gst::get_free_buffer(pool);
+  if (map.emplace(buffer.get(), GST_MAP_WRITE).size() == 0) {
+    map.reset();
+    buffer.reset();
+    // Stopping flushes the pool, which is no fault of the stream.
+    if (!net_pad.stop.stop_requested()) statistics.set_last_error("No free buffers in the buffer pool");
+    return false;
+  }
+
+  GST_BUFFER_FLAG_SET(buffer.get(), GST_BUFFER_FLAG_LIVE);
+  buffer->pts = buffer->dts = pts;
+  buffer->duration = GST_CLOCK_TIME_NONE;
+  buffer->offset = offset;
+  offset += kPushThreshold;
+  buffer->offset_end = offset;
+  return true;
+}
+
+void vn_data_provider::push_buffer() {
+  map.reset();
+  gst_buffer_resize(buffer.get(), 0, static_cast<gssize>(fill));
+  fill = 0;
+  const GstFlowReturn flow = gst_pad_push(net_pad.pad.get(), buffer.release());
+  if (flow != GST_FLOW_OK) statistics.set_last_error("Can't push buffer, err = " + std::to_string(flow));
+}

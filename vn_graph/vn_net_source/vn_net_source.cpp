@@ -1,0 +1,255 @@
+#include "vn_net_source/vn_net_source.h"
+
+#include <future>
+#include <utility>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+enum Property : guint { kAddress = 1, kPort, kInterface, kInputType, kPlp, kStatistics };
+
+constexpr vn_gst::PoolRule kPoolRule{
+    .size = 829440, .raises_peer_size = false, .default_min_buffers = 30, .default_max_buffers = 40};
+
+// How long a state change waits for the streaming thread. They run out only while downstream holds that thread.
+constexpr auto kStartPatience = 500ms;
+constexpr auto kStopPatience = 50ms;
+constexpr auto kClosePatience = 1s;
+
+const char* text_of(const GValue* value) {
+  const char* text = g_value_get_string(value);
+  return text ? text : "";
+}
+
+gboolean gst_pad_net_query(GstPad* pad, GstObject* parent, GstQuery* query) {
+  if (!parent) return FALSE;
+  if (GST_QUERY_TYPE(query) != GST_QUERY_CAPS) return gst_pad_query_default(pad, parent, query);
+  gst_query_set_caps_result(query, vn_net_source::net_pad_query_caps().get());
+  return TRUE;
+}
+
+gboolean gst_pad_net_sink_event(GstPad* pad, GstObject* parent, GstEvent* event) {
+  vn_gst::EventPtr owned{event};
+  return parent && gst_pad_event_default(pad, parent, owned.release());
+}
+
+}  // namespace
+
+GstStaticPadTemplate vn_net_source::src_net_pad =
+    GST_STATIC_PAD_TEMPLATE("src_net", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/mpegts"));
+
+void vn_net_source::install_properties(GObjectClass* object_class) {
+  constexpr auto kStatic = GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS);
+  const Settings defaults;
+  const std::pair<Property, GParamSpec*> properties[] = {
+      {kAddress, g_param_spec_string("address", "Address", "Address", "", kStatic)},
+      {kPort, g_param_spec_uint("port", "Port", "Port", 0, 65535, defaults.port, kStatic)},
+      {kInterface, g_param_spec_string("interface", "Interface", "Interface", "", kStatic)},
+      {kInputType, g_param_spec_int("input_type", "Input type", "Input stream type 0 - TS, 1 - T2MI", kInputTs,
+                                    kInputT2mi, defaults.input_type, G_PARAM_READWRITE)},
+      {kPlp, g_param_spec_int("plp", "plp", "Index PLP", 0, 255, defaults.plp, G_PARAM_READWRITE)},
+      {kStatistics, g_param_spec_pointer("statistics", "statistics", "Network source statistics", G_PARAM_READABLE)},
+  };
+  for (const auto& [id, pspec] : properties) g_object_class_install_property(object_class, id, pspec);
+}
+
+vn_net_source::vn_net_source(GstElement* instance, GstElementClass* instance_parent_class)
+    : element(instance), parent_class(instance_parent_class) {
+  create_net_pad();
+}
+
+vn_net_source::~vn_net_source() { stop(); }
+
+bool vn_net_source::create_net_pad() {
+  net_pad.pad = vn_gst::create_pad(&src_net_pad);
+  GstPad* pad = net_pad.pad.get();
+  gst_pad_set_event_function(pad, gst_pad_net_sink_event);
+  gst_pad_set_query_function(pad, gst_pad_net_query);
+  gst_pad_use_fixed_caps(pad);
+  GST_PAD_SET_PROXY_CAPS(pad);
+  return gst_element_add_pad(element, pad);
+}
+
+vn_gst::CapsPtr vn_net_source::net_pad_query_caps() {
+  return vn_gst::CapsPtr{gst_caps_new_empty_simple("video/mpegts")};
+}
+
+std::string vn_net_source::pts_to_string(uint64_t nanoseconds) { return std::to_string(nanoseconds / GST_MSECOND); }
+
+void vn_net_source::set_property(guint id, const GValue* value, GParamSpec* pspec) {
+  const std::lock_guard lock{settings_mutex};
+  switch (id) {
+    case kAddress:
+      settings.address = text_of(value);
+      break;
+    case kPort:
+      settings.port = static_cast<uint16_t>(g_value_get_uint(value));
+      break;
+    case kInterface:
+      settings.interface = text_of(value);
+      break;
+    case kInputType:
+      settings.input_type = g_value_get_int(value);
+      break;
+    case kPlp:
+      settings.plp = static_cast<uint8_t>(g_value_get_int(value));
+      break;
+    default:
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(element, id, pspec);
+  }
+}
+
+void vn_net_source::get_property(guint id, GValue* value, GParamSpec* pspec) {
+  const std::lock_guard lock{settings_mutex};
+  switch (id) {
+    case kAddress:
+      g_value_set_string(value, settings.address.c_str());
+      break;
+    case kPort:
+      g_value_set_uint(value, settings.port);
+      break;
+    case kInterface:
+      g_value_set_string(value, settings.interface.c_str());
+      break;
+    case kInputType:
+      g_value_set_int(value, settings.input_type);
+      break;
+    case kPlp:
+      g_value_set_int(value, settings.plp);
+      break;
+    case kStatistics:
+      get_statistics(value);
+      break;
+    default:
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(element, id, pspec);
+  }
+}
+
+void vn_net_source::get_statistics(GValue* value) {
+  if (value) g_value_set_pointer(value, static_cast<vn_base_statistics*>(&statistics));
+}
+
+GstStateChangeReturn vn_net_source::change_state(GstStateChange transition) {
+  if (transition == GST_STATE_CHANGE_NULL_TO_READY) g_print("vn_net_source: NULL_TO_READY\n");
+  if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING) {
+    g_print("vn_net_source: PAUSED_TO_PLAYING\n");
+    start();
+  }
+
+  const GstStateChangeReturn result = parent_class->change_state(element, transition);
+  if (result == GST_STATE_CHANGE_FAILURE) return result;
+
+  switch (transition) {
+    case GST_STATE_CHANGE_PLAYING_TO_PAUSED:
+      g_print("vn_net_source: PLAYING_TO_PAUSED\n");
+      stop();
+      return GST_STATE_CHANGE_NO_PREROLL;
+    case GST_STATE_CHANGE_READY_TO_PAUSED:
+    case GST_STATE_CHANGE_PAUSED_TO_PAUSED:
+      return GST_STATE_CHANGE_NO_PREROLL;
+    case GST_STATE_CHANGE_READY_TO_NULL:
+      g_print("vn_net_source: READY_TO_NULL\n");
+      close();
+      return result;
+    default:
+      return result;
+  }
+}
+
+bool vn_net_source::start() {
+  const Settings run_settings = [this] {
+    const std::lock_guard lock{settings_mutex};
+    return settings;
+  }();
+  statistics.reset();
+  receiver = std::make_shared<vn_udp_source>(
+      [this](uint64_t pts, const uint8_t* data, uint64_t size) { push_data(pts, data, size); }, statistics);
+  // A receiver that did not open has said so, and the element runs on without data.
+  receiver->open(run_settings.address, run_settings.port, run_settings.interface);
+
+  // Events and the ALLOCATION query can block just as buffers do, so they too are the streaming thread's.
+  const auto begun = std::make_shared<std::promise<void>>();
+  const std::future<void> beginning = begun->get_future();
+  thread.start([this, run_settings, begun, run_receiver = receiver](const std::stop_token& stop_token) {
+    begin_run(run_settings, stop_token);
+    begun->set_value();
+    {
+      const std::stop_callback end_wait_for_buffer{stop_token, [this] {
+                                                     if (pool) gst_buffer_pool_set_flushing(pool.get(), TRUE);
+                                                   }};
+      run_receiver->work_thread();
+    }
+    end_run();
+  });
+  beginning.wait_for(kStartPatience);
+  return true;
+}
+
+void vn_net_source::stop() {
+  thread.request_stop();
+  if (receiver) std::exchange(receiver, nullptr)->close();
+  thread.wait_for(kStopPatience);
+}
+
+void vn_net_source::close() {
+  stop();
+  if (thread.wait_for(kClosePatience)) return;
+  // Downstream was not shut down with us and still holds the thread. This keeps the element alive until it lets go.
+  const auto outlive_thread = [](GstElement* self, gpointer) { _Gstvnnetsource::object_of(self)->thread.wait(); };
+  gst_element_call_async(element, outlive_thread, nullptr, nullptr);
+}
+
+void vn_net_source::begin_run(const Settings& run_settings, const std::stop_token& stop_token) {
+  net_pad.stop = stop_token;
+  neogation();
+  if (run_settings.input_type == kInputTs) provider = std::make_unique<vn_data_provider>(net_pad, pool, statistics);
+  start_time = std::chrono::steady_clock::now();
+}
+
+void vn_net_source::end_run() {
+  provider.reset();
+  pool.reset();
+  net_pad.need_segment = true;
+}
+
+bool vn_net_source::neogation() { return !vn_gst::isConnect(net_pad.pad.get()) || net_neogation(); }
+
+bool vn_net_source::net_neogation() {
+  GstPad* pad = net_pad.pad.get();
+  send_stream_start(pad, "asi");
+  if (!set_pad_caps(pad)) {
+    g_print("vnnetsource: Can't set asi caps.");
+    return false;
+  }
+  pool = vn_gst::negotiate_pool(pad, net_pad_query_caps().get(), kPoolRule);
+  return true;
+}
+
+void vn_net_source::send_stream_start(GstPad* pad, const char* stream_name) {
+  const vn_gst::TextPtr stream_id{gst_pad_create_stream_id(pad, element, stream_name)};
+  GstEvent* event = gst_event_new_stream_start(stream_id.get());
+  gst_event_set_group_id(event, gst_util_group_id_next());
+  gst_pad_push_event(pad, event);
+}
+
+bool vn_net_source::set_pad_caps(GstPad* pad) {
+  const vn_gst::CapsPtr caps{gst_pad_query_caps(pad, nullptr)};
+  return gst_pad_set_caps(pad, caps.get());
+}
+
+bool vn_net_source::push_data(uint64_t pts, const uint8_t* data, uint64_t size) {
+  statistics.system_time.store((std::chrono::steady_clock::now() - start_time) / 1ns, std::memory_order_relaxed);
+  if (!vn_gst::isConnect(net_pad.pad.get())) return false;
+
+  if (net_pad.need_segment) {
+    GstSegment segment;
+    gst_segment_init(&segment, GST_FORMAT_TIME);
+    segment.start = pts;
+    gst_pad_push_event(net_pad.pad.get(), gst_event_new_segment(&segment));
+    net_pad.need_segment = false;
+  }
+  statistics.data_counter.fetch_add(size, std::memory_order_relaxed);
+  if (provider) provider->push_data(pts, data, size, true);
+  return true;
+}

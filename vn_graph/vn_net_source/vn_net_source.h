@@ -1,0 +1,80 @@
+// The element "vnnetsource": a live source of transport streams that arrive over UDP, plain or inside T2-MI.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "gst_support/element_shell.h"
+#include "gst_support/output_pool.h"
+#include "vn_net_source/vn_data_provider.h"
+#include "vn_net_source/vn_net_statistics.h"
+#include "vn_net_source/vn_streaming_thread.h"
+#include "vn_net_source/vn_udp_source.h"
+
+class vn_net_source {
+ public:
+  static GstStaticPadTemplate src_net_pad;
+  static void install_properties(GObjectClass* object_class);
+
+  vn_net_source(GstElement* instance, GstElementClass* instance_parent_class);
+  ~vn_net_source();
+
+  void set_property(guint id, const GValue* value, GParamSpec* pspec);
+  void get_property(guint id, GValue* value, GParamSpec* pspec);
+  GstStateChangeReturn change_state(GstStateChange transition);
+
+  static vn_gst::CapsPtr net_pad_query_caps();
+  // Whole milliseconds.
+  static std::string pts_to_string(uint64_t nanoseconds);
+
+ private:
+  enum InputType : int32_t { kInputTs = 0, kInputT2mi = 1 };
+
+  // The properties. A run, from PLAYING to the next PAUSED, works with a copy.
+  struct Settings {
+    std::string address;
+    uint16_t port = 20000;
+    std::string interface;
+    int32_t input_type = kInputTs;
+    uint8_t plp = 0;
+  };
+
+  bool create_net_pad();
+  void get_statistics(GValue* value);
+
+  // In the thread that changes the state.
+  bool start();
+  void stop();
+  void close();
+
+  // In the streaming thread.
+  void begin_run(const Settings& run_settings, const std::stop_token& stop_token);
+  void end_run();
+  bool neogation();
+  bool net_neogation();
+  void send_stream_start(GstPad* pad, const char* stream_name);
+  static bool set_pad_caps(GstPad* pad);
+  bool push_data(uint64_t pts, const uint8_t* data, uint64_t size);
+
+  GstElement* element;
+  GstElementClass* parent_class;
+  vn_net_statistics statistics;
+  std::mutex settings_mutex;
+  Settings settings;
+  std::shared_ptr<vn_udp_source> receiver;  // Shared with its run; empty while stopped.
+
+  // Only the streaming thread touches these, but for `net_pad.pad`.
+  _vn_net_pad net_pad;
+  vn_gst::PoolPtr pool;
+  std::unique_ptr<vn_data_provider> provider;
+  std::chrono::steady_clock::time_point start_time;
+
+  vn_streaming_thread thread;  // Last, so that it ends before what it uses.
+};
+
+using _Gstvnnetsource = vn_gst::ElementShell<vn_net_source>;

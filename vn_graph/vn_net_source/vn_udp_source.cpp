@@ -1,0 +1,129 @@
+#include "vn_net_source/vn_udp_source.h"
+
+#include <arpa/inet.h>
+#include <glib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kMaxDatagramBytes = 64000;
+constexpr int kReadTimeoutMs = 1000;
+constexpr auto kBitRateWindow = 2s;
+// Bridges a stall of some 150 ms at 1 Gbit/s. The kernel takes the memory only as datagrams queue up.
+constexpr int kReceiveBufferBytes = 16 << 20;
+
+in_addr address_or_any(const std::string& text) { return {text.empty() ? htonl(INADDR_ANY) : inet_addr(text.c_str())}; }
+
+}  // namespace
+
+vn_udp_source::vn_udp_source(Callback on_datagram, vn_net_statistics& owner_statistics)
+    : callback(std::move(on_datagram)), statistics(owner_statistics) {}
+
+vn_udp_source::~vn_udp_source() { close(); }
+
+bool vn_udp_source::isMulticast(const std::string& address) { return IN_MULTICAST(ntohl(inet_addr(address.c_str()))); }
+
+bool vn_udp_source::open(const std::string& address, uint32_t port, const std::string& interface) {
+  close();
+
+  socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+  if (socket < 0) return fail_to_open("VNReceiverUDP::open 0 > m_hSocket", "\n");
+  if (!set_option(SOL_SOCKET, SO_REUSEADDR, 1)) {
+    return fail_to_open("::setsockopt(m_hSocket, SOL_SOCKET, SO_REUSEADDR, (char *)&nReuseAddr, sizeof(int)) < 0",
+                        "\n");
+  }
+  if (!set_option(SOL_SOCKET, SO_REUSEPORT, 1)) {
+    return fail_to_open("::setsockopt(m_hSocket, SOL_SOCKET, SO_REUSEPORT, (char *)&nReusePort, sizeof(int)) < 0",
+                        "\n");
+  }
+  // Without CAP_NET_ADMIN the size is capped by net.core.rmem_max.
+  if (!set_option(SOL_SOCKET, SO_RCVBUFFORCE, kReceiveBufferBytes))
+    set_option(SOL_SOCKET, SO_RCVBUF, kReceiveBufferBytes);
+  // Or Linux also delivers the groups that other sockets on this port have joined.
+  set_option(IPPROTO_IP, IP_MULTICAST_ALL, 0);
+
+  const bool multicast = isMulticast(address);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(static_cast<uint16_t>(port));
+  local.sin_addr = address_or_any(multicast && !interface.empty() ? address : interface);
+  if (::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0) {
+    return multicast ? fail_to_open("1: 0 > ::bind(m_hSocket, (struct sockaddr *) &addr, sizeof(addr))", "\n")
+                     : fail_to_open("2: 0 > ::bind(m_hSocket, (struct sockaddr *) &addr, sizeof(addr))", "");
+  }
+
+  if (multicast) {
+    const ip_mreq membership{address_or_any(address), address_or_any(interface)};
+    if (::setsockopt(socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) < 0) {
+      return fail_to_open("::setsockopt(m_hSocket, IPPROTO_IP, IP_ADD_MEMBERSHIP, (char *)&mcast, sizeof(mcast)) < 0",
+                          "");
+    }
+  }
+  is_open = true;
+  return true;
+}
+
+bool vn_udp_source::set_option(int level, int name, int value) const {
+  return ::setsockopt(socket, level, name, &value, sizeof value) == 0;
+}
+
+bool vn_udp_source::fail_to_open(const char* call, const char* line_end) {
+  const char* reason = g_strerror(errno);
+  statistics.set_last_error(std::string{call} + ": " + reason);
+  std::printf("%s%s", call, line_end);
+  std::fflush(stdout);
+  // A bound socket that nobody reads would take datagrams from others on its port.
+  close();
+  return false;
+}
+
+void vn_udp_source::close() {
+  if (socket < 0) return;
+  is_open = false;
+  // Wakes a waiting poll. Linux does that for an unconnected socket too, although it answers ENOTCONN.
+  ::shutdown(socket, SHUT_RD);
+  const std::lock_guard lock{reading};
+  ::close(socket);
+  socket = -1;
+}
+
+int32_t vn_udp_source::read(uint8_t* buffer, size_t capacity) {
+  const std::lock_guard lock{reading};
+  pollfd readable{socket, POLLIN, 0};
+  if (socket < 0 || ::poll(&readable, 1, kReadTimeoutMs) < 1) return 0;
+  const ssize_t size = ::recv(socket, buffer, capacity, 0);
+  return size < 0 && errno == EAGAIN ? 0 : static_cast<int32_t>(size);
+}
+
+void vn_udp_source::work_thread() {
+  std::vector<uint8_t> buffer(kMaxDatagramBytes);
+  const auto thread_start = Clock::now();
+  auto window_start = thread_start;
+  uint64_t window_bytes = 0;
+
+  while (is_open) {
+    const int32_t size = read(buffer.data(), buffer.size());
+    if (size < 0) statistics.set_last_error(g_strerror(errno));
+    if (size <= 0) continue;
+
+    const auto now = Clock::now();
+    if (const auto window = now - window_start; window >= kBitRateWindow) {
+      statistics.bit_rate.store(window_bytes * 8 / (window / 1s), std::memory_order_relaxed);
+      window_start = now;
+      window_bytes = 0;
+    }
+    callback((now - thread_start) / 1ns, buffer.data(), size);
+    window_bytes += size;
+  }
+}
