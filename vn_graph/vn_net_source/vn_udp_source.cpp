@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <glib.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,7 +17,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kMaxDatagramBytes = 64000;
-constexpr int kReadTimeoutMs = 1000;
+constexpr timeval kReadTimeout{.tv_sec = 1, .tv_usec = 0};
 constexpr auto kBitRateWindow = 2s;
 // Bridges a stall of some 150 ms at 1 Gbit/s. The kernel takes the memory only as datagrams queue up.
 constexpr int kReceiveBufferBytes = 16 << 20;
@@ -37,7 +36,7 @@ bool vn_udp_source::isMulticast(const std::string& address) { return IN_MULTICAS
 bool vn_udp_source::open(const std::string& address, uint32_t port, const std::string& interface) {
   close();
 
-  socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+  socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
   if (socket < 0) return fail_to_open("VNReceiverUDP::open 0 > m_hSocket", "\n");
   if (!set_option(SOL_SOCKET, SO_REUSEADDR, 1)) {
     return fail_to_open("::setsockopt(m_hSocket, SOL_SOCKET, SO_REUSEADDR, (char *)&nReuseAddr, sizeof(int)) < 0",
@@ -50,6 +49,8 @@ bool vn_udp_source::open(const std::string& address, uint32_t port, const std::s
   // Without CAP_NET_ADMIN the size is capped by net.core.rmem_max.
   if (!set_option(SOL_SOCKET, SO_RCVBUFFORCE, kReceiveBufferBytes))
     set_option(SOL_SOCKET, SO_RCVBUF, kReceiveBufferBytes);
+  // recv does the waiting itself: a poll before each datagram costs a quarter more CPU.
+  ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &kReadTimeout, sizeof kReadTimeout);
   // Or Linux also delivers the groups that other sockets on this port have joined.
   set_option(IPPROTO_IP, IP_MULTICAST_ALL, 0);
 
@@ -91,7 +92,7 @@ bool vn_udp_source::fail_to_open(const char* call, const char* line_end) {
 void vn_udp_source::close() {
   if (socket < 0) return;
   is_open = false;
-  // Wakes a waiting poll. Linux does that for an unconnected socket too, although it answers ENOTCONN.
+  // Wakes a waiting recv. Linux does that for an unconnected socket too, although it answers ENOTCONN.
   ::shutdown(socket, SHUT_RD);
   const std::lock_guard lock{reading};
   ::close(socket);
@@ -100,10 +101,9 @@ void vn_udp_source::close() {
 
 int32_t vn_udp_source::read(uint8_t* buffer, size_t capacity) {
   const std::lock_guard lock{reading};
-  pollfd readable{socket, POLLIN, 0};
-  if (socket < 0 || ::poll(&readable, 1, kReadTimeoutMs) < 1) return 0;
+  if (socket < 0) return 0;
   const ssize_t size = ::recv(socket, buffer, capacity, 0);
-  return size < 0 && errno == EAGAIN ? 0 : static_cast<int32_t>(size);
+  return size < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : static_cast<int32_t>(size);
 }
 
 void vn_udp_source::work_thread() {
