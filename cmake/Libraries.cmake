@@ -2,6 +2,7 @@
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 set(VN_PLUGIN_DIR ${PROJECT_BINARY_DIR}/lib/gstreamer-1.0)
+set(VN_SOFTWARE_MFX_DIR ${PROJECT_BINARY_DIR}/lib/software-mfx)
 
 # vn_export_only(<target> [ALLOW_UNDEFINED] <symbol>...)
 # Exports the listed symbols and hides all others. A C++ function is given as a pattern over its demangled name
