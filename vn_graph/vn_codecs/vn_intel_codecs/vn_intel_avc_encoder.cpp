@@ -1,0 +1,295 @@
+#include "vn_codecs/vn_intel_codecs/vn_intel_avc_encoder.h"
+
+#include <cstring>
+#include <utility>
+
+#include "gst_support/mapped_buffer.h"
+#include "gst_support/video_caps.h"
+
+using vn_gst::BufferPtr;
+using vn_gst::EventPtr;
+
+namespace {
+
+static_assert(static_cast<GstClockTime>(IVNVideoEncoderMFX::kNoTime) == GST_CLOCK_TIME_NONE);
+
+constexpr guint kPoolBytesPerPixel = 3;
+
+VNSDK::VNFieldOrder field_order_of(uint32_t pic_struct) {
+  if (pic_struct == MFX_PICSTRUCT_FIELD_TFF) return VNSDK::FIELD_UPPER_FIRST;
+  if (pic_struct == MFX_PICSTRUCT_FIELD_BFF) return VNSDK::FIELD_LOWER_FIRST;
+  return VNSDK::FIELD_PROGRESSIVE;
+}
+
+GstClockTime frame_duration_of(const GstVideoInfo& info) {
+  return info.fps_n > 0 ? gst_util_uint64_scale_int(GST_SECOND, info.fps_d, info.fps_n) : 0;
+}
+
+EventPtr segment_from(GstClockTime start) {
+  GstSegment segment;
+  gst_segment_init(&segment, GST_FORMAT_TIME);
+  if (GST_CLOCK_TIME_IS_VALID(start)) segment.start = start;
+  return EventPtr{gst_event_new_segment(&segment)};
+}
+
+}  // namespace
+
+vn_intel_avc_encoder::vn_intel_avc_encoder(_gst_vn_intel_codec<vn_intel_avc_encoder>* instance, GstElementClass* parent)
+    : vn_intel_element(instance, parent) {
+  gst_video_info_init(&video_info);
+  set_def_encoder_param();
+}
+
+void vn_intel_avc_encoder::set_def_encoder_param() {
+  params = {};
+  params.acceleration = MFX_IMPL_HARDWARE_ANY;
+  params.reserved1 = 25;
+  params.reserved2 = 1;
+  params.pic_struct = MFX_PICSTRUCT_PROGRESSIVE;
+  params.chroma_format = MFX_CHROMAFORMAT_YUV420;
+  params.bitrate_mode = MFX_RATECONTROL_CBR;
+  params.hss_rate = params.average_bitrate = 2200;
+  params.gop_length = 24;
+  params.b_frames = 3;
+  params.idr_interval = 1;
+  params.performance = MFX_TARGETUSAGE_BALANCED;
+  params.ref_frames = 3;
+  params.slice_count = 1;
+}
+
+void vn_intel_avc_encoder::set_property(guint id, const GValue* value, GParamSpec* pspec) {
+  if (id == PROP_PARAMS) {
+    set_param(value);
+  } else if (id != PROP_STATISTICS) {
+    G_OBJECT_WARN_INVALID_PROPERTY_ID(element, id, pspec);
+  }
+}
+
+void vn_intel_avc_encoder::get_property(guint id, GValue* value, GParamSpec* pspec) const {
+  if (id == PROP_PARAMS) {
+    get_param(value);
+  } else if (id == PROP_STATISTICS) {
+    get_statistics(value);
+  } else {
+    G_OBJECT_WARN_INVALID_PROPERTY_ID(element, id, pspec);
+  }
+}
+
+void vn_intel_avc_encoder::set_param(const GValue* value) {
+  const void* record = value ? g_value_get_pointer(value) : nullptr;
+  if (!record) return;
+  g_print("MFX Video: vn_intel_avc_encoder::set_param()\n");
+  const std::lock_guard lock{params_mutex};
+  std::memmove(&params, record, sizeof params);  // A caller may hand back the pointer that it got.
+}
+
+void vn_intel_avc_encoder::get_param(GValue* value) const {
+  g_value_set_pointer(value, const_cast<vn_intel_avc_encoder_params*>(&params));
+}
+
+void vn_intel_avc_encoder::get_statistics(GValue* value) const {
+  if (value && encoder) g_value_set_pointer(value, static_cast<vn_base_statistics*>(encoder->getStatistics()));
+}
+
+GstStateChangeReturn vn_intel_avc_encoder::change_state(GstStateChange transition) {
+  const bool stopping = transition == GST_STATE_CHANGE_PAUSED_TO_READY;
+  if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
+    g_print("vn_intel_avc_encoder: GST_STATE_CHANGE_READY_TO_PAUSED\n");
+  }
+  // The parent waits for the streaming thread, which may be waiting for the core.
+  if (stopping) set_flushing();
+
+  const GstStateChangeReturn result = parent_class->change_state(element, transition);
+  if (stopping && result != GST_STATE_CHANGE_FAILURE) {
+    g_print("vn_intel_avc_encoder: PAUSED_TO_READY\n");
+    discard_stream();
+    pending_events.clear();
+    gst_video_info_init(&video_info);
+    state = core_state::kStopped;
+  }
+  return result;
+}
+
+GstFlowReturn vn_intel_avc_encoder::chain(GstPad*, BufferPtr buffer) {
+  if (!encoder) return GST_FLOW_ERROR;
+  const GstVideoFormat format = GST_VIDEO_INFO_FORMAT(&video_info);
+  if (format != GST_VIDEO_FORMAT_UYVY && format != GST_VIDEO_FORMAT_YUY2) {
+    return vn_gst::fail_stream(element, "input buffer has no caps for UYVY or YUY2");
+  }
+  if (state == core_state::kStopped) start();
+  if (state == core_state::kRefused) {
+    return vn_gst::fail_stream(element, "the encoder did not start with these caps and parameters",
+                               GST_FLOW_NOT_NEGOTIATED);
+  }
+
+  const vn_gst::MappedBuffer frame{buffer.get(), GST_MAP_READ};
+  if (!frame) return vn_gst::fail_stream(element, "input buffer cannot be mapped");
+  if (frame.size() < video_info.size) return vn_gst::fail_stream(element, "input buffer is shorter than one frame");
+
+  input_image.InitImage(frame.data(), video_info.width, video_info.height, video_info.size / video_info.height,
+                        field_order_of(stream_params.pic_struct),
+                        format == GST_VIDEO_FORMAT_UYVY ? VNSDK::FMT_UYVY : VNSDK::FMT_YUY2);
+  const int64_t pts = GST_BUFFER_PTS(buffer.get());
+  encoder->addImageToEncodeAsync(false, pts, pts, input_image);
+  return encoder->isFlushing() ? GST_FLOW_FLUSHING : GST_FLOW_OK;
+}
+
+bool vn_intel_avc_encoder::sink_event(GstPad*, EventPtr event) {
+  switch (GST_EVENT_TYPE(event.get())) {
+    case GST_EVENT_CAPS:
+      change_caps(event.get());
+      return true;
+    case GST_EVENT_SEGMENT:
+      return true;  // The output has a segment of its own.
+    case GST_EVENT_EOS:
+      finish_stream();
+      break;
+    case GST_EVENT_FLUSH_START:
+      set_flushing();
+      break;
+    case GST_EVENT_FLUSH_STOP:
+      discard_stream();
+      break;
+    default:
+      if (!vn_gst::waits_for_output(event.get())) break;
+      const std::lock_guard lock{event_mutex};
+      pending_events.push_back(std::move(event));
+      return true;
+  }
+  GST_DEBUG_OBJECT(element, "Sending event %p", event.get());
+  return gst_pad_push_event(src_pad.get(), event.release());
+}
+
+// The segment stays, so that the running time goes on.
+void vn_intel_avc_encoder::change_caps(GstEvent* event) {
+  encoder->drain();
+  end_core();
+  {
+    const std::lock_guard lock{params_mutex};
+    stream_params = params;
+  }
+  GstCaps* caps = nullptr;
+  gst_event_parse_caps(event, &caps);
+  if (gst_video_info_from_caps(&video_info, caps)) {
+    start();
+  } else {
+    gst_video_info_init(&video_info);
+  }
+}
+
+void vn_intel_avc_encoder::finish_stream() {
+  encoder->drain();
+  end_core();
+  if (!pending_events.empty()) send_pending_events(GST_CLOCK_TIME_NONE);
+  stop();
+}
+
+// Sticky events outlive a flush, as they do on a pad.
+void vn_intel_avc_encoder::discard_stream() {
+  set_flushing();
+  stop();
+  std::erase_if(pending_events, [](const EventPtr& event) { return !GST_EVENT_IS_STICKY(event.get()); });
+  encoder->setFlushing(false);
+}
+
+// Ends the waits of the streaming thread and the work thread.
+void vn_intel_avc_encoder::set_flushing() {
+  encoder->setFlushing(true);
+  const std::lock_guard lock{pool_mutex};
+  if (pool) gst_buffer_pool_set_flushing(pool.get(), TRUE);
+}
+
+bool vn_intel_avc_encoder::start() {
+  if (!encoder) return false;
+  set_encoder_param();
+  negotiate();
+  decode_times.configure(stream_params.b_frames, frame_duration_of(video_info));
+  const bool started = encoder->start(stream_params.acceleration, [this] { deliver_output(); });
+  state = started ? core_state::kRunning : core_state::kRefused;
+  return started;
+}
+
+// Afterwards there is no work thread.
+void vn_intel_avc_encoder::end_core() {
+  if (encoder) encoder->end();
+  if (state == core_state::kRunning) state = core_state::kStopped;
+  replace_pool(nullptr);
+}
+
+void vn_intel_avc_encoder::stop() {
+  end_core();
+  need_segment = true;
+  decode_times.forget();
+}
+
+void vn_intel_avc_encoder::set_encoder_param() {
+  mfxVideoParam unused{};
+  encoder->setParam(make_avc_video_param(stream_params, video_info), unused);
+}
+
+bool vn_intel_avc_encoder::negotiate() {
+  const vn_gst::CapsPtr caps = create_ouptupt_caps();
+  gst_pad_set_caps(src_pad.get(), caps.get());
+  const guint size = kPoolBytesPerPixel * video_info.width * video_info.height;
+  replace_pool(vn_gst::negotiate_pool(src_pad.get(), caps.get(), {.size = size}));
+  return true;
+}
+
+vn_gst::CapsPtr vn_intel_avc_encoder::create_ouptupt_caps() const {
+  const guint average = stream_params.average_bitrate;
+  const guint maximum = stream_params.hss_rate != 0 ? stream_params.hss_rate : average;
+  return vn_gst::create_h264_caps(video_info, 1000 * average, 1000 * maximum);
+}
+
+void vn_intel_avc_encoder::replace_pool(vn_gst::PoolPtr replacement) {
+  const std::lock_guard lock{pool_mutex};
+  pool = std::move(replacement);
+}
+
+void vn_intel_avc_encoder::deliver_output() {
+  int64_t start = 0, end = 0, decode_start = 0, decode_end = 0;
+  bool keyframe = false;
+  unsigned char* data = nullptr;
+  uint64_t size = 0;
+  while (encoder->getEncodedData(start, end, decode_start, decode_end, keyframe, &data, size)) {
+    if (size == 0) continue;
+    if (!vn_gst::isConnect(src_pad.get())) return;
+    send_pending_events(start);
+
+    BufferPtr buffer = copy_to_buffer(data, size);
+    if (!buffer) {
+      g_print("MFX Video: No free buffers in the buffer pool\n");
+      return;
+    }
+    GST_BUFFER_PTS(buffer.get()) = start;
+    // The core's decode times mean nothing for times in nanoseconds.
+    GST_BUFFER_DTS(buffer.get()) = decode_times.next(start);
+    GST_BUFFER_DURATION(buffer.get()) = end - start;
+    GST_BUFFER_FLAG_SET(buffer.get(), GST_BUFFER_FLAG_LIVE | (keyframe ? 0 : GST_BUFFER_FLAG_DELTA_UNIT));
+    if (gst_pad_push(src_pad.get(), buffer.release()) != GST_FLOW_OK) {
+      g_print("MFX Video: Can't push buffer\n");
+      return;
+    }
+  }
+}
+
+void vn_intel_avc_encoder::send_pending_events(GstClockTime next_pts) {
+  const vn_gst::EventSender sender{element, src_pad.get(), GST_CAT_DEFAULT};
+  if (std::exchange(need_segment, false)) sender.push(segment_from(next_pts));
+
+  vn_gst::EventList events;
+  {
+    const std::lock_guard lock{event_mutex};
+    events.swap(pending_events);
+  }
+  sender.push(events);
+}
+
+// Null when the pool gives no buffer. An access unit that does not fit the pool's gets memory of its own.
+BufferPtr vn_intel_avc_encoder::copy_to_buffer(const unsigned char* data, size_t size) const {
+  BufferPtr buffer = vn_gst::get_free_buffer(pool);
+  if (!buffer) return nullptr;
+  if (gst_buffer_fill(buffer.get(), 0, data, size) < size) return BufferPtr{gst_buffer_new_memdup(data, size)};
+  gst_buffer_set_size(buffer.get(), size);
+  return buffer;
+}
