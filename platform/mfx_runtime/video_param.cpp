@@ -1,7 +1,6 @@
 #include "mfx_runtime/video_param.h"
 
 #include <algorithm>
-#include <cmath>
 #include <initializer_list>
 #include <utility>
 
@@ -138,11 +137,7 @@ void set_rates(x264_param_t& x264, const mfxInfoMFX& mfx) {
   auto& rc = x264.rc;
   rc.i_lookahead = std::min(rc.i_lookahead, kMaxLookAhead);
   if (mfx.RateControlMethod == MFX_RATECONTROL_CQP) {
-    // A quantiser step doubles every 6 values.
-    rc.i_rc_method = X264_RC_CQP;
-    rc.i_qp_constant = mfx.QPP;
-    rc.f_ip_factor = std::exp2((mfx.QPP - mfx.QPI) / 6.f);
-    rc.f_pb_factor = std::exp2((mfx.QPB - mfx.QPP) / 6.f);
+    x264_support::set_quantizers(x264, mfx.QPI, mfx.QPP, mfx.QPB);
     return;
   }
 

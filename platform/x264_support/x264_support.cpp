@@ -1,11 +1,13 @@
 #include "x264_support/x264_support.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace x264_support {
 namespace {
 
 constexpr int kLevel1b = 9;
+constexpr int kLowestInterlacedLevel = 21;
 
 // Level 1b lies between 1.0 and 1.1.
 double rank_of(int level_idc) { return level_idc == kLevel1b ? 10.5 : level_idc; }
@@ -24,11 +26,13 @@ bool keeps_limits(const x264_param_t& settings, const x264_level_t& level) {
   const int64_t longer_side = std::max(columns, rows);
   const int for_reordering = settings.i_bframe == 0 ? 1 : settings.i_bframe_pyramid ? 4 : 2;
   const double rate_factor = rate_factor_of(settings);
+  // The levels above 4.1 have no interlacing either, but going higher still would not cure that.
+  const bool lacks_interlace = settings.b_interlaced && level.level_idc < kLowestInterlacedLevel;
   return macroblocks <= level.frame_size && longer_side * longer_side <= 8 * level.frame_size &&
          macroblocks * settings.i_fps_num <= int64_t{level.mbps} * settings.i_fps_den &&
          macroblocks * std::max(settings.i_frame_reference, for_reordering) <= level.dpb &&
          settings.rc.i_vbv_max_bitrate <= rate_factor * level.bitrate &&
-         settings.rc.i_vbv_buffer_size <= rate_factor * level.cpb && !(settings.b_interlaced && level.frame_only);
+         settings.rc.i_vbv_buffer_size <= rate_factor * level.cpb && !lacks_interlace;
 }
 
 }  // namespace
@@ -44,6 +48,15 @@ void attach_sei(x264_picture_t& picture, std::span<const SeiMessage> messages) {
     std::copy(content.begin(), content.end(), copy);
     sei.payloads[sei.num_payloads++] = {static_cast<int>(content.size()), type, copy};
   }
+}
+
+void set_quantizers(x264_param_t& settings, int intra, int predicted, int bidirectional) {
+  // The step doubles every 6 values. At 0 libx264 would code without loss, which takes a profile of its own.
+  predicted = std::max(predicted, 1);
+  settings.rc.i_rc_method = X264_RC_CQP;
+  settings.rc.i_qp_constant = predicted + 6 * (settings.i_bitdepth - 8);
+  settings.rc.f_ip_factor = std::exp2((predicted - intra) / 6.f);
+  settings.rc.f_pb_factor = std::exp2((bidirectional - predicted) / 6.f);
 }
 
 int sufficient_level(const x264_param_t& settings) {

@@ -1,9 +1,9 @@
 // The plug-in "vnmccodecs": encoders and decoders on the codec libraries.
 #include <gst/gst.h>
 
-#include <initializer_list>
-
 #include "gst_support/plugin.h"
+#include "vn_mc_codecs/vn_mc_avc_encoder.h"
+#include "vn_mc_codecs/vn_mc_mpa_encoder.h"
 
 namespace {
 
@@ -12,7 +12,10 @@ struct Factory {
   GType (*get_type)();
 };
 
-constexpr std::initializer_list<Factory> kFactories = {};
+constexpr Factory kFactories[] = {
+    {"vnmcavcencoder", gst_vnmcavcencoder_get_type},
+    {"vnmcmpaencoder", gst_vnmcmpaencoder_get_type},
+};
 
 gboolean plugin_init(GstPlugin* plugin) {
   for (const Factory& factory : kFactories) {

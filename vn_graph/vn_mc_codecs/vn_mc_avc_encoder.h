@@ -1,0 +1,89 @@
+// The element "vnmcavcencoder": packed 4:2:2 video in, H.264 access units out.
+#pragma once
+
+#include <gst/video/video.h>
+
+#include <array>
+#include <list>
+#include <memory>
+#include <mutex>
+
+#include "gst_support/event_queue.h"
+#include "mc/avc_encoder.h"
+#include "vn_mc_codecs/vn_mc_callbacks.h"
+#include "vn_mc_codecs/vn_mc_encoder_bufstream.h"
+#include "vn_mc_codecs/vn_mc_shell.h"
+
+extern "C" {
+extern GstDebugCategory* gst_vnmcavcencoder_debug_category;
+GType gst_vnmcavcencoder_get_type();
+}
+
+class vn_mc_avc_encoder {
+ public:
+  static const vn_mc_element_description kDescription;
+  static void install_properties(GObjectClass* object_class);
+  static void print_settings(const h264_v_settings& settings);
+
+  explicit vn_mc_avc_encoder(GstElement* element);
+  ~vn_mc_avc_encoder();
+
+  // From any thread. Changed settings take effect with the next CAPS event.
+  void set_property(guint id, const GValue* value, GParamSpec* pspec);
+  void get_property(guint id, GValue* value, GParamSpec* pspec);
+  GstStateChangeReturn change_state(GstStateChange transition);
+
+  GstFlowReturn chain(GstPad* pad, vn_gst::BufferPtr buffer);
+  bool sink_event(GstPad* pad, vn_gst::EventPtr event);
+  bool sink_query(GstPad* pad, GstQuery* query);
+
+  // From the output stream, on whichever thread the library calls it.
+  void push_event(vn_gst::EventList& events);
+  void frame_encoded(vn_gst::BufferPtr buffer);
+  void statitstic(const encode_stat_struct& statistics);
+
+ private:
+  using Codec = std::unique_ptr<h264_v_encoder, decltype(&h264OutVideoFree)>;
+
+  bool init() { return true; }
+  void finish();
+  void init_afd();
+  enc_user_data* get_afd() { return &afd_user_data_; }
+  void set_chapter_list_to_encoder(const h264_chapter_list* chapters);
+
+  bool start_encoder();
+  void stop_encoder();
+  h264_v_settings settings_for_input();
+  bool open_codec();
+  void close_codec();
+  bool negotiate();
+  vn_gst::CapsPtr create_ouptupt_caps() const;
+
+  GstFlowReturn push_frame(vn_gst::BufferPtr buffer);
+  frame_meta* describe_frame(const GstBuffer* buffer);
+  void create_meta_data(int64_t count);
+  frame_meta* get_free_meta_data();
+
+  GstElement* element_;
+  vn_gst::PadPtr sink_pad_;
+  vn_gst::PadPtr src_pad_;
+  vn_gst::EventSender sender_;
+  vn_mc_callbacks callbacks_;
+  std::array<uint8_t, 9> afd_{};
+  enc_user_data afd_user_data_{};
+
+  std::mutex property_mutex_;  // For the next three.
+  h264_v_settings settings_{};
+  encode_stat_struct statistics_{};
+  h264_chapter_list chapter_list_{};
+
+  std::mutex mutex_;  // For the next two. Never held while the library runs.
+  std::list<frame_meta> meta_pool_;
+  vn_gst::EventList pending_events_;
+
+  GstVideoInfo video_info_{};
+  h264_v_settings running_settings_{};  // settings_ as they were at the start, completed and checked.
+  vn_gst::PoolPtr pool_;
+  std::unique_ptr<vn_mc_encoder_bufstream<vn_mc_avc_encoder>> stream_;
+  Codec codec_{nullptr, h264OutVideoFree};
+};
