@@ -32,14 +32,19 @@ class VNBSReaderT {
 
   // False when the range ends first; the bits that came are then in their places, with zeros below.
   // An empty reader leaves the destination alone.
+  template <class T>
+  bool getBits(unsigned n, T& destination) {
+    if (empty()) return false;
+    uint64_t value = 0;
+    const bool complete = take(n, value);
+    destination = static_cast<T>(value);
+    return complete;
+  }
+
   template <unsigned N, class T>
   bool getBits(T& destination) {
     static_assert(N >= 1 && N <= 8 * sizeof(T));
-    if (empty()) return false;
-    uint64_t value = 0;
-    const bool complete = take(N, value);
-    destination = static_cast<T>(value);
-    return complete;
+    return getBits(N, destination);
   }
 
   template <unsigned N, class T>
@@ -133,6 +138,8 @@ class VNBSWriterT {
 
   // Bytes put so far, those still in the cache included.
   size_t size() const { return written + (usedBits() + 7) / 8; }
+  // The byte that takes the next bit.
+  Pointer current() const { return next + usedBits() / 8; }
 
  private:
   unsigned usedBits() const { return 64 - free_bits; }
