@@ -3,6 +3,8 @@
 #include <future>
 #include <utility>
 
+#include "vn_net_source/vn_t2mi_provider.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -203,7 +205,11 @@ void vn_net_source::close() {
 void vn_net_source::begin_run(const Settings& run_settings, const std::stop_token& stop_token) {
   net_pad.stop = stop_token;
   neogation();
-  if (run_settings.input_type == kInputTs) provider = std::make_unique<vn_data_provider>(net_pad, pool, statistics);
+  if (run_settings.input_type == kInputT2mi) {
+    provider = std::make_unique<vn_t2mi_provider>(net_pad, pool, statistics, run_settings.plp);
+  } else {
+    provider = std::make_unique<vn_data_provider>(net_pad, pool, statistics);
+  }
   start_time = std::chrono::steady_clock::now();
 }
 
