@@ -40,7 +40,7 @@ class SyntaxReader {
     return *this;
   }
 
-  // A field that gives the size of what follows it.
+  // A field that gives the size of what follows it. Writing first sets it to `size`.
   template <class T>
   SyntaxReader& length(unsigned bits, T& member, unsigned /*size*/) {
     return field(bits, member);

@@ -47,6 +47,7 @@ unsigned CEventInfo::sec_to_duration(unsigned seconds) {
   return time_to_duration(seconds / 3600, seconds % 3600 / 60, seconds % 60);
 }
 
+// The letters and figures of both conversions are those of Annex C.
 uint64_t CEventInfo::time_t_to_start_time(time_t time) {
   std::tm utc{};
   gmtime_r(&time, &utc);

@@ -3,6 +3,7 @@
 namespace mpegcore {
 namespace {
 
+constexpr uint8_t kTableId = 0x70;
 constexpr unsigned kLength = 5;
 
 }  // namespace

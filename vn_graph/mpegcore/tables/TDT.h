@@ -7,8 +7,6 @@ namespace mpegcore {
 
 class CTDT : public CBaseMpegTable {
  public:
-  static constexpr uint8_t kTableId = 0x70;
-
   using CBaseMpegTable::CBaseMpegTable;
   // A table that is ready for RenderTable.
   CTDT(uint64_t time, unsigned char* buffer, uint64_t size);
