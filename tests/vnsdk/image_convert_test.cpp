@@ -7,14 +7,6 @@ using namespace test;
 
 namespace {
 
-// Gentle slopes, a different one for each component, which survive resampling.
-int slopes(int component, int x, int y) { return 30 + 50 * component + x / (component + 1) + y * (component + 1) / 2; }
-
-// Each field has a colour of its own, and each line its own luma.
-int field_colours(int component, int, int y) {
-  return component == 0 ? 16 + y % 200 : (y % 2 ? 200 : 40) + 10 * component;
-}
-
 TEST(ImageConvert, KeepsThePictureBetweenAllVideoFormats) {
   // One width is converted in place, the other through padded copies.
   for (const VNSize& size : {VNSize(64, 24), VNSize(38, 10)}) {

@@ -46,6 +46,16 @@ VNSDK::VNImage painted(VNSDK::VNImage image, const Pattern& value);
 // The largest difference between a sample within `area` and the pattern.
 int deviation(const VNSDK::VNImage& image, const VNSDK::VNRect& area, const Pattern& value);
 
+// Gentle slopes, a different one for each component, which survive resampling.
+inline int slopes(int component, int x, int y) {
+  return 30 + 50 * component + x / (component + 1) + y * (component + 1) / 2;
+}
+
+// Each field has a colour of its own, and each line its own luma.
+inline int field_colours(int component, int, int y) {
+  return component == 0 ? 16 + y % 200 : (y % 2 ? 200 : 40) + 10 * component;
+}
+
 VNSDK::VNImage with_noise(VNSDK::VNImage image, unsigned seed = 1);
 // The rows of all planes in memory order, without padding.
 Bytes bytes_of(const VNSDK::VNImage& image);

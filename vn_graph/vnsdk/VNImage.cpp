@@ -101,12 +101,9 @@ bool VNImage::isChangeOrder(const VNImage& other) const {
 
 void VNImage::fillAlfa(unsigned char alpha) {
   if (!isRGBAFormat(format)) return;
-  for (const VNPlane& plane : VNImagePlanes(*this)) {
-    for (int y = 0; y < plane.rows; ++y) {
-      unsigned char* row = plane.row(y);
-      for (int x = 0; x < plane.rowBytes; x += 4) row[x + 3] = alpha;
-    }
-  }
+  forEachRow(VNImagePlanes(*this), [=](unsigned char* row, int bytes) {
+    for (int x = 0; x < bytes; x += 4) row[x + 3] = alpha;
+  });
 }
 
 VNImage VNImage::field(VNFieldOrder which) const {

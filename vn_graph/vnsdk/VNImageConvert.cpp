@@ -32,7 +32,9 @@ void VNImage::convertTo(VNImage* destination) const {
   const VNImagePlanes from = VNImagePlanes(*this).topDown();
   const VNImagePlanes to = VNImagePlanes(*destination).topDown().corner(size.width, size.height);
 
-  const bool interlaced = !isProgressiveImage(fieldOrder) && !isProgressiveImage(destination->fieldOrder);
+  // With fewer than four lines there is no 4:2:0 chroma for each field.
+  const bool interlaced =
+      size.height >= 4 && !isProgressiveImage(fieldOrder) && !isProgressiveImage(destination->fieldOrder);
   if (interlaced && (isPlanarFormat(format) || isPlanarFormat(destination->format))) {
     for (const int first : {0, 1}) converter.run(from.alternateRows(first), to.alternateRows(first));
   } else {

@@ -66,6 +66,19 @@ struct VNFormatLayout {
   std::array<VNPlaneLayout, kMaxPlanes> planes;
 };
 
+// Where the samples lie in the four bytes of a packed 4:2:2 macro-pixel. The second luma is at y + 2.
+struct VNMacroPixel {
+  int y;
+  int u;
+  int v;
+};
+
+constexpr VNMacroPixel macroPixelOf(VNEnumFormats format) {
+  if (format == FMT_UYVY) return {.y = 1, .u = 0, .v = 2};
+  if (format == FMT_YVYU) return {.y = 0, .u = 3, .v = 1};
+  return {.y = 0, .u = 1, .v = 3};
+}
+
 // A value that names no format has one plane of no bytes.
 constexpr VNFormatLayout layoutOf(VNEnumFormats format) {
   constexpr VNPlaneLayout kFull{.depth = 1};

@@ -52,4 +52,12 @@ struct VNImagePlanes {
 
 void copyRows(const VNImagePlanes& from, const VNImagePlanes& to);
 
+// Calls visit(row, bytes) for the rows of one plane after the other.
+template <class Visit>
+void forEachRow(const VNImagePlanes& picture, Visit visit) {
+  for (const VNPlane& plane : picture) {
+    for (int y = 0; y < plane.rows; ++y) visit(plane.row(y), plane.rowBytes);
+  }
+}
+
 }  // namespace VNSDK
