@@ -22,6 +22,7 @@ class MappedBuffer {
   explicit operator bool() const { return buffer_ != nullptr; }
   uint8_t* data() const { return map_.data; }
   size_t size() const { return map_.size; }
+  size_t capacity() const { return map_.maxsize; }
   std::span<uint8_t> bytes() const { return {map_.data, map_.size}; }
 
  private:

@@ -7,10 +7,20 @@ namespace {
 
 constexpr guint kDefaultPeerMaxBuffers = 30;
 
-PoolPtr activate(GstBufferPool* pool, GstCaps* caps, PoolFigures figures) {
+void add_padding(GstStructure* config, gsize padding) {
+  GstAllocator* allocator = nullptr;
+  GstAllocationParams params;
+  gst_allocation_params_init(&params);
+  gst_buffer_pool_config_get_allocator(config, &allocator, &params);
+  params.padding = std::max(params.padding, padding);
+  gst_buffer_pool_config_set_allocator(config, allocator, &params);
+}
+
+PoolPtr activate(GstBufferPool* pool, GstCaps* caps, PoolFigures figures, guint capacity) {
   if (figures.max_buffers != 0) figures.max_buffers = std::max(figures.max_buffers, figures.min_buffers);
   GstStructure* config = gst_buffer_pool_get_config(pool);
   gst_buffer_pool_config_set_params(config, caps, figures.size, figures.min_buffers, figures.max_buffers);
+  if (capacity > figures.size) add_padding(config, capacity - figures.size);
   // A pool that refuses this may still work as it is, or it shows when a buffer is acquired.
   gst_buffer_pool_set_config(pool, config);
   gst_buffer_pool_set_active(pool, TRUE);
@@ -33,7 +43,7 @@ PoolPtr negotiate_pool(GstPad* src_pad, GstCaps* caps, const PoolRule& rule) {
 
   if (rule.raises_peer_size) figures.size = std::max(figures.size, rule.size);
   if (figures.max_buffers == 0) figures.max_buffers = kDefaultPeerMaxBuffers;
-  return activate(peer_pool, caps, figures);
+  return activate(peer_pool, caps, figures, rule.capacity);
 }
 
 PoolPtr create_own_pool(PoolFigures answered, const PoolRule& rule) {
@@ -44,7 +54,7 @@ PoolPtr create_own_pool(PoolFigures answered, const PoolRule& rule) {
     figures.min_buffers = rule.default_min_buffers;
     if (figures.max_buffers != 0) figures.min_buffers = std::min(figures.min_buffers, figures.max_buffers);
   }
-  return activate(gst_buffer_pool_new(), nullptr, figures);
+  return activate(gst_buffer_pool_new(), nullptr, figures, rule.capacity);
 }
 
 BufferPtr get_free_buffer(const PoolPtr& pool) {

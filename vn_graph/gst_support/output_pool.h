@@ -26,6 +26,7 @@ struct PoolRule {
   bool raises_peer_size = true;    // ... and, when set, of the peer's pool too.
   guint default_min_buffers = 20;  // For an own pool, where the answer has 0.
   guint default_max_buffers = 0;
+  guint capacity = 0;  // What a buffer must be able to grow to.
 };
 
 // Sends an ALLOCATION query to the peer of `src_pad` and configures and activates the pool that it answers, or one of

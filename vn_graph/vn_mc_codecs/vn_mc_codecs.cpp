@@ -2,7 +2,9 @@
 #include <gst/gst.h>
 
 #include "gst_support/plugin.h"
+#include "vn_mc_codecs/vn_mc_avc_decoder.h"
 #include "vn_mc_codecs/vn_mc_avc_encoder.h"
+#include "vn_mc_codecs/vn_mc_mpa_decoder.h"
 #include "vn_mc_codecs/vn_mc_mpa_encoder.h"
 
 namespace {
@@ -15,6 +17,8 @@ struct Factory {
 constexpr Factory kFactories[] = {
     {"vnmcavcencoder", gst_vnmcavcencoder_get_type},
     {"vnmcmpaencoder", gst_vnmcmpaencoder_get_type},
+    {"vnmcavcdecoder", gst_vnmcavcdecoder_get_type},
+    {"vnmcmpadecoder", gst_vnmcmpadecoder_get_type},
 };
 
 gboolean plugin_init(GstPlugin* plugin) {

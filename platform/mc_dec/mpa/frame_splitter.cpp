@@ -1,0 +1,119 @@
+#include "mc_dec/mpa/frame_splitter.h"
+
+#include <algorithm>
+
+namespace mc_dec {
+namespace {
+
+constexpr size_t kHeaderSize = 4;
+constexpr size_t kMaxFrameSize = 1729;  // Layer II, 384 kbit/s at 32 kHz, padded.
+constexpr size_t kLookAhead = kMaxFrameSize + kHeaderSize;
+
+// In kbit/s, by bit rate index (ISO/IEC 11172-3 and 13818-3, 2.4.2.3). The free format, index 0, is not read.
+constexpr uint16_t kBitRates[2][3][16] = {
+    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
+};
+constexpr uint32_t kMpeg1SamplingRates[4] = {44100, 48000, 32000};
+
+uint32_t word_at(std::span<const uint8_t> bytes, size_t at) {
+  return uint32_t{bytes[at]} << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+}
+
+bool is_mono(uint32_t word) { return (word >> 6 & 3) == 3; }
+
+// Sync word, version, layer, sampling rate and channel count. The rest may change from frame to frame.
+bool same_format(uint32_t a, uint32_t b) { return ((a ^ b) & 0xFFFE0C00) == 0 && is_mono(a) == is_mono(b); }
+
+struct Header {
+  aud_frame_hdr record;
+  size_t frame_size;
+};
+
+std::optional<Header> read_header(uint32_t word) {
+  aud_frame_hdr record{};
+  record.header_word = word;
+  record.version_code = mpa_version_code_of(word);
+  record.layer_code = mpa_layer_code_of(word);
+  if (word >> 20 != 0xFFF || record.layer_code == 0) return std::nullopt;
+
+  const bool half_rate = record.version_code == kMpaVersionCodeMpeg2;
+  const size_t bit_rate = 1000 * kBitRates[half_rate][kMpaLayerCode1 - record.layer_code][word >> 12 & 15];
+  record.sampling_rate = kMpeg1SamplingRates[word >> 10 & 3] >> half_rate;
+  if (bit_rate == 0 || record.sampling_rate == 0) return std::nullopt;
+
+  const bool layer_1 = record.layer_code == kMpaLayerCode1;
+  record.channels = is_mono(word) ? 1 : 2;
+  record.samples_per_channel = layer_1 ? 384 : record.layer_code == kMpaLayerCode3 && half_rate ? 576 : 1152;
+  const size_t slot_size = layer_1 ? 4 : 1;
+  const size_t slots = record.samples_per_channel / 8 / slot_size * bit_rate / record.sampling_rate + (word >> 9 & 1);
+  return Header{record, slots * slot_size};
+}
+
+}  // namespace
+
+std::optional<AudioFrame> FrameSplitter::read(std::span<const uint8_t>& input) {
+  window_.erase(window_.begin(), window_.begin() + spent_);
+  const size_t held = window_.size();
+  const size_t look = std::min(input.size(), kLookAhead);
+  const End end = input.empty() ? End::kWithStream : look == input.size() ? End::kWithInput : End::kInsideInput;
+  window_.insert(window_.end(), input.begin(), input.begin() + look);
+
+  size_t start = 0;
+  Verdict verdict = Verdict::kNoFrame;
+  for (; start < window_.size(); ++start, in_step_ = false) {
+    verdict = judge(start, held, end);
+    if (verdict != Verdict::kNoFrame) break;
+  }
+  if (verdict != Verdict::kFrame) {
+    spent_ = start;
+    input = input.subspan(look);
+    return std::nullopt;
+  }
+
+  const Header header = *read_header(word_at(window_, start));
+  const bool continues = in_step_ && has_last_format(start);
+  in_step_ = true;
+  last_header_ = header.record.header_word;
+  spent_ = start + header.frame_size;
+  // What follows the frame stays with the caller, who therefore calls again.
+  window_.resize(std::max(held, spent_));
+  input = input.subspan(window_.size() - held);
+  return AudioFrame{header.record, std::span{window_}.subspan(start, header.frame_size), continues};
+}
+
+// Sound data imitates a header about once in ten thousand bytes, so one alone proves little.
+FrameSplitter::Verdict FrameSplitter::judge(size_t start, size_t input_start, End end) const {
+  const Verdict needs_more = end == End::kWithStream ? Verdict::kNoFrame : Verdict::kUndecided;
+  if (start + kHeaderSize > window_.size()) return needs_more;
+  const uint32_t word = word_at(window_, start);
+  const std::optional<Header> header = read_header(word);
+  if (!header) return Verdict::kNoFrame;
+  const size_t next = start + header->frame_size;
+  if (next > window_.size()) return needs_more;
+
+  const bool expected = in_step_ && (last_header_ == 0 || has_last_format(start));
+  if (next + kHeaderSize > window_.size()) {
+    const bool fits_exactly = next == window_.size() && end != End::kInsideInput &&
+                              (in_step_ || start >= input_start || end == End::kWithStream);
+    return expected || fits_exactly ? Verdict::kFrame : needs_more;
+  }
+
+  const uint32_t next_word = word_at(window_, next);
+  if (read_header(next_word) && (in_step_ || same_format(word, next_word))) return Verdict::kFrame;
+  if (!expected) return Verdict::kNoFrame;
+  // Either noise follows this frame, or it is cut short and another begins inside it.
+  for (size_t inner = start + 1; inner < next; ++inner) {
+    const uint32_t inner_word = word_at(window_, inner);
+    if (same_format(word, inner_word) && read_header(inner_word)) return Verdict::kNoFrame;
+  }
+  return Verdict::kFrame;
+}
+
+bool FrameSplitter::has_last_format(size_t start) const { return same_format(word_at(window_, start), last_header_); }
+
+}  // namespace mc_dec

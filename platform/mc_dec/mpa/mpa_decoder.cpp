@@ -1,0 +1,93 @@
+// The stand-in for libmc_dec_mpa.so.13, on libmpg123.
+#include <mpg123.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+
+#include "mc/mpa_decoder.h"
+#include "mc_dec/decoder_stream.h"
+#include "mc_dec/mpa/frame_splitter.h"
+
+namespace mc_dec {
+namespace {
+
+class MpaDecoder {
+ public:
+  MpaDecoder() {
+    // One frame in, one frame out, at the stream's own rate.
+    constexpr long kFlags = MPG123_QUIET | MPG123_NO_READAHEAD | MPG123_IGNORE_INFOFRAME;
+    if (!codec_ || mpg123_param(codec_.get(), MPG123_FLAGS, kFlags, 0) != MPG123_OK ||
+        mpg123_format_none(codec_.get()) != MPG123_OK ||
+        mpg123_format2(codec_.get(), 0, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK) {
+      throw std::runtime_error("the MPEG audio decoder cannot set up libmpg123");
+    }
+  }
+
+  size_t decode(std::span<const uint8_t> input) {
+    ready_ = false;
+    std::span<const uint8_t> rest = input;
+    for (bool more = true; more && !ready_;) {
+      const std::optional<AudioFrame> frame = splitter_.read(rest);
+      if (frame) ready_ = decode_frame(*frame);
+      more = !rest.empty() || (frame && input.empty());
+    }
+    return input.size() - rest.size();
+  }
+
+  uint32_t answer(uint32_t id, void* info) {
+    switch (id) {
+      case kMpaRequestSetOutput:
+        output_ = static_cast<audio_out_desc*>(info);
+        return kDone;
+      case kMpaRequestStatus:
+        return ready_ ? kMpaStatusFrame : 0;
+      case kMpaRequestFrameHeader:
+        return lend(ready_ ? &header_ : nullptr, info);
+      case kMpaRequestConfigure:
+      case kMpaRequestStart:
+        return kDone;  // This decoder has one way to work.
+      default:
+        return kRefused;
+    }
+  }
+
+ private:
+  // A frame that does not decode, or does not fit the output area, is lost.
+  bool decode_frame(const AudioFrame& frame) {
+    // The filter bank and the bit reservoir of Layer III must not carry anything across a break.
+    if (!frame.continues || !running_) mpg123_open_feed(codec_.get());
+    running_ = false;
+
+    const size_t size = sizeof(int16_t) * frame.header.channels * frame.header.samples_per_channel;
+    if (!output_ || output_->size < size) return false;
+    if (mpg123_feed(codec_.get(), frame.bytes.data(), frame.bytes.size()) != MPG123_OK) return false;
+    unsigned char* samples = nullptr;
+    size_t written = 0;
+    int result = mpg123_decode_frame(codec_.get(), nullptr, &samples, &written);
+    if (result == MPG123_NEW_FORMAT) result = mpg123_decode_frame(codec_.get(), nullptr, &samples, &written);
+    if (result != MPG123_OK || written != size) return false;
+
+    std::copy_n(samples, size, output_->data);
+    running_ = true;
+    header_ = frame.header;
+    output_->size = size;
+    return true;
+  }
+
+  FrameSplitter splitter_;
+  std::unique_ptr<mpg123_handle, decltype(&mpg123_delete)> codec_{mpg123_new(nullptr, nullptr), mpg123_delete};
+  bool running_ = false;  // The codec has decoded the previous frame.
+  audio_out_desc* output_ = nullptr;
+  bool ready_ = false;
+  aud_frame_hdr header_{};
+};
+
+}  // namespace
+}  // namespace mc_dec
+
+bufstream* createDecoderMpegAudio(codec_callbacks* callbacks, int64_t, int64_t) {
+  return mc_dec::DecoderStream<mc_dec::MpaDecoder>::create(callbacks);
+}

@@ -1,0 +1,166 @@
+#include "vn_mc_codecs/vn_mc_decoder.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "gst_support/mapped_buffer.h"
+#include "gst_support/pads.h"
+
+using namespace vn_gst;
+
+namespace {
+
+// The output's times are the input's own, so of a segment only the rates are kept.
+EventPtr to_open_time_segment(GstEvent* event) {
+  const GstSegment* received = nullptr;
+  gst_event_parse_segment(event, &received);
+  GstSegment segment;
+  gst_segment_init(&segment, GST_FORMAT_TIME);
+  segment.rate = received->rate;
+  segment.applied_rate = received->applied_rate;
+  EventPtr replacement{gst_event_new_segment(&segment)};
+  gst_event_set_seqnum(replacement.get(), gst_event_get_seqnum(event));
+  return replacement;
+}
+
+}  // namespace
+
+vn_mc_decoder::vn_mc_decoder(GstElement* owner, GstDebugCategory* debug_category, PadPtr sink, PadPtr src)
+    : element(owner),
+      category(debug_category),
+      sink_pad(std::move(sink)),
+      src_pad(std::move(src)),
+      events(element, src_pad.get(), category),
+      callbacks(GST_OBJECT(element), category) {}
+
+void vn_mc_decoder::get_property(guint id, GValue*, GParamSpec* pspec) const {
+  G_OBJECT_WARN_INVALID_PROPERTY_ID(element, id, pspec);
+}
+
+void vn_mc_decoder::set_property(guint id, const GValue*, GParamSpec* pspec) {
+  G_OBJECT_WARN_INVALID_PROPERTY_ID(element, id, pspec);
+}
+
+GstStateChangeReturn vn_mc_decoder::after_transition(GstStateChange transition, GstStateChangeReturn result) {
+  // The pads forget their caps on the way to READY, so a run that starts from there must negotiate afresh too.
+  const bool stopped = transition == GST_STATE_CHANGE_PAUSED_TO_READY || transition == GST_STATE_CHANGE_READY_TO_NULL;
+  if (stopped && result != GST_STATE_CHANGE_FAILURE) finish();
+  return result;
+}
+
+void vn_mc_decoder::stop_decoder() {
+  holds_input = false;
+  sink_caps.reset();
+  output_caps.reset();
+  decoder.reset();
+  pool.reset();
+}
+
+bool vn_mc_decoder::sink_query(GstPad* pad, GstQuery* query) {
+  GST_CAT_DEBUG_OBJECT(category, element, "%p", query);
+  return answer_sink_query(pad, element, query);
+}
+
+bool vn_mc_decoder::sink_event(GstPad*, EventPtr event) {
+  GST_CAT_DEBUG_OBJECT(category, element, "%p", event.get());
+  switch (GST_EVENT_TYPE(event.get())) {
+    case GST_EVENT_CAPS:
+      set_sink_caps(event.get());
+      return true;
+    case GST_EVENT_STREAM_START:
+      drain();
+      start_decoder();
+      break;
+    case GST_EVENT_EOS:
+      drain();
+      stop_decoder();
+      break;
+    case GST_EVENT_FLUSH_STOP:
+      holds_input = false;
+      break;
+    case GST_EVENT_SEGMENT:
+      event = to_open_time_segment(event.get());
+      break;
+    default:
+      break;
+  }
+  if (!waits_for_output(event.get())) return events.push(std::move(event));
+  hold_back(std::move(event));
+  return true;
+}
+
+void vn_mc_decoder::set_sink_caps(GstEvent* event) {
+  GstCaps* caps = nullptr;
+  gst_event_parse_caps(event, &caps);
+  if (sink_caps && gst_caps_is_equal(sink_caps.get(), caps)) return;
+  sink_caps.reset(gst_caps_ref(caps));
+  output_caps.reset();
+}
+
+void vn_mc_decoder::hold_back(EventPtr event) {
+  pending_events.push_back(std::move(event));
+  if (pending_events.size() <= kMaxWaitingEvents) return;
+
+  // A demultiplexer sends GAP events for as long as a stream is silent. The oldest event that has a successor goes.
+  for (auto old = pending_events.begin(); old != pending_events.end(); ++old) {
+    const auto same_type = [&](const EventPtr& later) { return later->type == (*old)->type; };
+    if (std::any_of(old + 1, pending_events.end(), same_type)) {
+      pending_events.erase(old);
+      return;
+    }
+  }
+}
+
+GstFlowReturn vn_mc_decoder::chain(GstPad*, BufferPtr buffer) {
+  GST_CAT_DEBUG_OBJECT(category, element, "%p", buffer.get());
+  if (!isConnect(src_pad.get())) return GST_FLOW_OK;
+
+  const GstClockTime pts = GST_BUFFER_PTS(buffer.get());
+  prepare_output(pts);
+  const auto* original = gst_buffer_get_reference_timestamp_meta(buffer.get(), original_pts_caps.get());
+  const MappedBuffer input{buffer.get(), GST_MAP_READ};
+  if (!input) return fail_stream(element, "cannot map an input buffer");
+  return decode(input.bytes(), pts, original ? original->timestamp : GST_CLOCK_TIME_NONE);
+}
+
+GstFlowReturn vn_mc_decoder::feed(Bytes data) {
+  while (!data.empty()) {
+    holds_input = true;
+    const Step result = step(data);
+    if (result.flow != GST_FLOW_OK) return result.flow;
+    if (result.taken == 0 && !result.had_output) return fail_stream(element, "the decoder library takes no input");
+    data = data.subspan(result.taken);
+  }
+  return GST_FLOW_OK;
+}
+
+void vn_mc_decoder::drain() {
+  for (bool more = std::exchange(holds_input, false); more;) {
+    const Step result = step({});
+    more = result.had_output && result.flow == GST_FLOW_OK;
+  }
+}
+
+uint32_t vn_mc_decoder::copybytes(Bytes data) const {
+  const uint32_t size = std::min<size_t>(data.size(), UINT32_MAX);
+  return std::min(decoder->copybytes(decoder.get(), data.data(), size), size);
+}
+
+uint32_t vn_mc_decoder::request(uint32_t id, void* info, uint32_t info_size, uint32_t flags) const {
+  return decoder->auxinfo(decoder.get(), flags, id, info, info_size);
+}
+
+void vn_mc_decoder::fixate(CapsPtr& caps) {
+  if (!gst_caps_is_empty(caps.get())) caps.reset(gst_caps_fixate(caps.release()));
+}
+
+CapsPtr vn_mc_decoder::writable_template_caps() const {
+  return CapsPtr{gst_caps_make_writable(gst_pad_get_pad_template_caps(src_pad.get()))};
+}
+
+bool vn_mc_decoder::send_caps(const CapsPtr& caps) const {
+  if (!is_fixed(caps)) return false;
+  GST_CAT_DEBUG_OBJECT(category, element, "%p", caps.get());
+  gst_pad_push_event(src_pad.get(), gst_event_new_caps(caps.get()));
+  return true;
+}

@@ -1,0 +1,206 @@
+#include "vn_mc_codecs/vn_mc_mpa_decoder.h"
+
+#include <gst/audio/audio.h>
+
+#include <utility>
+
+using namespace vn_gst;
+
+GstDebugCategory* gst_vnmcmpadecoder_debug_category = nullptr;
+
+GType gst_vnmcmpadecoder_get_type() { return _GstVnmcmpadecoder::get_type(); }
+
+namespace {
+
+GstStaticPadTemplate gst_vnmcmpadecoder_src_template = GST_STATIC_PAD_TEMPLATE(
+    "src", GST_PAD_SRC, GST_PAD_ALWAYS,
+    GST_STATIC_CAPS("audio/x-raw, format = (string) S16LE, layout = (string) interleaved, "
+                    "rate = (int) { 16000, 22050, 24000, 32000, 44100, 48000 }, channels = (int) { 1, 2 }"));
+
+GstStaticPadTemplate gst_vnmcmpadecoder_sink_template =
+    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("audio/mpeg, mpegversion = (int) 1"));
+
+// 0 stands for what is not known.
+struct StreamFormat {
+  int version = 0;
+  int layer = 0;
+  int rate = 0;
+  int channels = 0;
+
+  // The bytes of one decoded frame, or of the largest that it could be.
+  constexpr guint frame_size() const {
+    const bool known = version != 0 && layer != 0;
+    const guint samples = !known ? 1152 : layer == 1 ? 384 : version == 1 || layer == 2 ? 1152 : 576;
+    return (channels > 0 ? channels : 2) * samples * sizeof(gint16);
+  }
+};
+
+constexpr guint kLargestFrameSize = StreamFormat{}.frame_size();
+
+// Version and layer both count down from their codes.
+int number_of(uint32_t code) { return 4 - static_cast<int>(code); }
+
+StreamFormat format_of(const aud_frame_hdr& header) {
+  const bool known_version = header.version_code == kMpaVersionCodeMpeg1 || header.version_code == kMpaVersionCodeMpeg2;
+  const bool known_layer = header.layer_code >= kMpaLayerCode3 && header.layer_code <= kMpaLayerCode1;
+  return {known_version ? number_of(header.version_code) : 0, known_layer ? number_of(header.layer_code) : 0,
+          static_cast<int>(header.sampling_rate), static_cast<int>(header.channels)};
+}
+
+std::optional<StreamFormat> format_of(const CapsPtr& caps) {
+  GstAudioInfo info;
+  if (!caps || !gst_caps_is_fixed(caps.get()) || !gst_audio_info_from_caps(&info, caps.get())) return std::nullopt;
+  StreamFormat format{.rate = info.rate, .channels = info.channels};
+  const GstStructure* fields = gst_caps_get_structure(caps.get(), 0);
+  gst_structure_get_int(fields, "mpegaudioversion", &format.version);
+  gst_structure_get_int(fields, "layer", &format.layer);
+  return format;
+}
+
+StreamFormat format_of(const aud_frame_hdr* header, const CapsPtr& sink_caps) {
+  return header ? format_of(*header) : format_of(sink_caps).value_or(StreamFormat{});
+}
+
+}  // namespace
+
+const vn_mc_element_description vn_mc_mpa_decoder::kDescription{
+    "GstVnmcmpadecoder",
+    "vnmcmpadecoder",
+    "Varnolt MPEG Audio decoder",
+    &gst_vnmcmpadecoder_src_template,
+    &gst_vnmcmpadecoder_sink_template,
+    &gst_vnmcmpadecoder_debug_category,
+};
+
+vn_mc_mpa_decoder::vn_mc_mpa_decoder(GstElement* owner)
+    : vn_mc_decoder{owner, gst_vnmcmpadecoder_debug_category,
+                    _GstVnmcmpadecoder::add_sink_pad(owner, &gst_vnmcmpadecoder_sink_template),
+                    add_src_pad(owner, &gst_vnmcmpadecoder_src_template)} {}
+
+GstStateChangeReturn vn_mc_mpa_decoder::change_state(GstStateChange transition) {
+  if (transition == GST_STATE_CHANGE_NULL_TO_READY && !init()) return GST_STATE_CHANGE_FAILURE;
+  return after_transition(transition, _GstVnmcmpadecoder::parent_change_state(element, transition));
+}
+
+bool vn_mc_mpa_decoder::start_decoder() {
+  running_pts = GST_CLOCK_TIME_NONE;
+  decoder.reset(createDecoderMpegAudio(callbacks.callbacks(), 0, 0));
+  close_out_buffer();  // An instance learns of the output area only with a new buffer.
+  if (!decoder) return false;
+
+  mpa_decoder_config defaults{};
+  request(kMpaRequestConfigure, &defaults, sizeof defaults);
+  request(kMpaRequestStart);
+  return true;
+}
+
+void vn_mc_mpa_decoder::stop_decoder() {
+  pending_events.clear();
+  close_out_buffer();
+  running_pts = GST_CLOCK_TIME_NONE;
+  vn_mc_decoder::stop_decoder();
+}
+
+void vn_mc_mpa_decoder::prepare_output(GstClockTime) {
+  if (!output_caps) {
+    output_caps = negotiate_caps(nullptr);
+    set_output_caps(output_caps);
+  }
+  if (!pool) pool = negotiate_memory(nullptr);
+}
+
+GstFlowReturn vn_mc_mpa_decoder::decode(Bytes data, GstClockTime pts, GstClockTime original_pts) {
+  if (!decoder || !pool) return GST_FLOW_ERROR;
+  if (GST_CLOCK_TIME_IS_VALID(pts)) running_pts = pts;
+  if (!GST_CLOCK_TIME_IS_VALID(running_pts)) return GST_FLOW_OK;
+  input_original_pts = original_pts;
+  return feed(data);
+}
+
+vn_mc_decoder::Step vn_mc_mpa_decoder::step(Bytes data) {
+  if (!out_buffer && !open_out_buffer()) return {.flow = GST_FLOW_ERROR};
+  const size_t capacity = out_map->capacity();
+  out_desc = {out_map->data(), capacity};
+  const uint32_t taken = copybytes(data);
+  if (!(request(kMpaRequestStatus) & kMpaStatusFrame)) return {taken};
+
+  const uint64_t size = out_desc.size;
+  BufferPtr frame = close_out_buffer();
+  const auto* header = request_record<aud_frame_hdr>(kMpaRequestFrameHeader);
+  if (header && header->sampling_rate != 0 && size <= capacity) {
+    gst_buffer_set_size(frame.get(), size);
+    push_frame(std::move(frame), *header);
+  }
+  return {taken, true};
+}
+
+bool vn_mc_mpa_decoder::open_out_buffer() {
+  out_buffer = get_free_buffer(pool);
+  if (!out_buffer) return false;
+  // The size of a frame is known only once it is written. A peer's pool may have ignored the room that we asked for.
+  gsize offset = 0, room = 0;
+  gst_buffer_get_sizes(out_buffer.get(), &offset, &room);
+  if (room - offset < kLargestFrameSize) out_buffer.reset(gst_buffer_new_allocate(nullptr, kLargestFrameSize, nullptr));
+
+  if (!out_map.emplace(out_buffer.get(), GST_MAP_WRITE)) {
+    close_out_buffer();
+    return false;
+  }
+  request(kMpaRequestSetOutput, &out_desc, sizeof out_desc);
+  return true;
+}
+
+BufferPtr vn_mc_mpa_decoder::close_out_buffer() {
+  out_desc = {};
+  out_map.reset();
+  return std::move(out_buffer);
+}
+
+void vn_mc_mpa_decoder::push_frame(BufferPtr frame, const aud_frame_hdr& header) {
+  if (!is_fixed(output_caps) || !check_decoded_header(&header)) {
+    output_caps = negotiate_caps(&header);
+    set_output_caps(output_caps);
+    pool.reset();
+    pool = negotiate_memory(&header);
+  }
+
+  const GstClockTime duration = header.samples_per_channel * GST_SECOND / header.sampling_rate;
+  GST_BUFFER_PTS(frame.get()) = std::exchange(running_pts, running_pts + duration);
+  GST_BUFFER_DTS(frame.get()) = input_original_pts;
+  GST_BUFFER_DURATION(frame.get()) = duration;
+  // The peer has refused this format. Under the caps of the previous one the samples would be noise.
+  if (!is_fixed(output_caps)) return;
+
+  events.push(pending_events);
+  GST_CAT_DEBUG_OBJECT(category, element, "Sending buffer: %p", frame.get());
+  gst_pad_push(src_pad.get(), frame.release());
+}
+
+CapsPtr vn_mc_mpa_decoder::negotiate_caps(const aud_frame_hdr* header) const {
+  const CapsPtr wanted{gst_pad_peer_query_caps(src_pad.get(), writable_template_caps().get())};
+  const CapsPtr offer = writable_template_caps();
+  const StreamFormat format = format_of(header, sink_caps);
+  if (format.rate != 0) gst_caps_set_simple(offer.get(), "rate", G_TYPE_INT, format.rate, nullptr);
+  if (format.channels != 0) gst_caps_set_simple(offer.get(), "channels", G_TYPE_INT, format.channels, nullptr);
+
+  CapsPtr caps{gst_caps_intersect_full(wanted.get(), offer.get(), GST_CAPS_INTERSECT_FIRST)};
+  // A header settles all that is ours to say. What may be left open is the peer's own, such as channel masks.
+  if (header) fixate(caps);
+  return caps;
+}
+
+bool vn_mc_mpa_decoder::check_decoded_header(const aud_frame_hdr* header) const {
+  if (!header) return true;
+  const StreamFormat announced = format_of(sink_caps).value_or(StreamFormat{});
+  if (announced.layer != 0 && announced.layer != number_of(mpa_layer_code_of(header->header_word))) return false;
+  if (announced.version != 0 && announced.version != number_of(mpa_version_code_of(header->header_word))) return false;
+
+  const StreamFormat output = format_of(output_caps).value_or(announced);
+  return std::cmp_equal(header->channels, output.channels) && std::cmp_equal(header->sampling_rate, output.rate);
+}
+
+PoolPtr vn_mc_mpa_decoder::negotiate_memory(const aud_frame_hdr* header) const {
+  const PoolRule rule{.size = format_of(header, sink_caps).frame_size(), .capacity = kLargestFrameSize};
+  // Only fixed caps can be put to the peer or into its pool.
+  return is_fixed(output_caps) ? negotiate_pool(src_pad.get(), output_caps.get(), rule) : create_own_pool({}, rule);
+}

@@ -1,0 +1,51 @@
+// The element "vnmcmpadecoder": MPEG audio in, interleaved 16-bit samples out, on the MPEG audio decoder library.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <optional>
+
+#include "gst_support/mapped_buffer.h"
+#include "mc/mpa_decoder.h"
+#include "vn_mc_codecs/vn_mc_decoder.h"
+#include "vn_mc_codecs/vn_mc_shell.h"
+
+extern "C" {
+GType gst_vnmcmpadecoder_get_type();
+extern GstDebugCategory* gst_vnmcmpadecoder_debug_category;
+}
+
+class vn_mc_mpa_decoder final : public vn_mc_decoder {
+ public:
+  static const vn_mc_element_description kDescription;
+
+  explicit vn_mc_mpa_decoder(GstElement* owner);
+
+  GstStateChangeReturn change_state(GstStateChange transition);
+
+ private:
+  bool init() { return true; }
+  bool start_decoder() override;
+  void stop_decoder() override;
+  void prepare_output(GstClockTime pts) override;
+  GstFlowReturn decode(Bytes data, GstClockTime pts, GstClockTime original_pts) override;
+  Step step(Bytes data) override;
+
+  // The header may be null.
+  vn_gst::CapsPtr negotiate_caps(const aud_frame_hdr* header) const;
+  bool check_decoded_header(const aud_frame_hdr* header) const;
+  vn_gst::PoolPtr negotiate_memory(const aud_frame_hdr* header) const;
+  bool set_output_caps(const vn_gst::CapsPtr& caps) const { return send_caps(caps); }
+
+  bool open_out_buffer();
+  vn_gst::BufferPtr close_out_buffer();
+  void push_frame(vn_gst::BufferPtr frame, const aud_frame_hdr& header);
+
+  vn_gst::BufferPtr out_buffer;  // The library fills it, perhaps over several input buffers.
+  std::optional<vn_gst::MappedBuffer> out_map;
+  audio_out_desc out_desc{};
+  GstClockTime running_pts = GST_CLOCK_TIME_NONE;  // Of the next frame.
+  GstClockTime input_original_pts = GST_CLOCK_TIME_NONE;
+};
+
+using _GstVnmcmpadecoder = vn_mc_shell<vn_mc_mpa_decoder>;
