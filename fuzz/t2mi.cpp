@@ -55,7 +55,8 @@ Bytes make_piece(FuzzedDataProvider& input, Packetizer& packetizer) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input{data, size};
-  Receiver receiver;
+  static Receiver receiver;  // Making its 8192 PID states would take most of the time.
+  receiver.Clear();
   receiver.SetPLPID(input.ConsumeIntegral<uint8_t>());
   receiver.feed(section_packets(0, {pat_section({kT2miPmtPid})}));
   receiver.feed(section_packets(kT2miPmtPid, {pmt_section(1, 0, {{0x06, kT2miPid}})}));

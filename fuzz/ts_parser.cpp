@@ -72,16 +72,18 @@ test::Bytes make_stream(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input{data, size};
-  const size_t step = input.ConsumeIntegralInRange(1, 500);
+  const size_t step = input.ConsumeIntegralInRange(0, 500);
   const test::Bytes stream = make_stream(input);
 
-  Digest parser;
+  static Digest parser;  // Making its 8192 PID states would take most of the time.
+  parser.Clear();
   parser.Process(stream.data(), stream.size());
   const uint64_t in_one_piece = std::exchange(parser.value, 0);
+  if (step == 0) return 0;
 
   // Where the input is cut makes no difference, and Clear leaves nothing behind.
   parser.Clear();
   for (size_t at = 0; at < stream.size(); at += step) parser.Process(&stream[at], std::min(step, stream.size() - at));
-  if (parser.value != in_one_piece) std::abort();
+  if (std::exchange(parser.value, 0) != in_one_piece) std::abort();
   return 0;
 }
