@@ -8,6 +8,9 @@
 namespace mc_enc_mpa {
 namespace {
 
+// It serves for model 2, with which libtwolame leaves a steady stereo tone only 20 dB above the noise.
+constexpr int kBestPsychModel = 3;
+
 class Layer2Coder : public FrameCoder {
  public:
   bool open(const FrameFormat& format) {
@@ -21,7 +24,7 @@ class Layer2Coder : public FrameCoder {
     twolame_set_mode(options, static_cast<TWOLAME_MPEG_mode>(settings.audio_mode));
     twolame_set_bitrate(options, format.kilobits_per_second());
     twolame_set_padding(options, TWOLAME_PAD_ALL);  // Only where the rate needs it.
-    twolame_set_psymodel(options, settings.psych_model);
+    twolame_set_psymodel(options, settings.psych_model == 1 ? 1 : kBestPsychModel);
     twolame_set_emphasis(options, static_cast<TWOLAME_Emphasis>(settings.emphasis));
     twolame_set_error_protection(options, settings.error_protection != 0);
     twolame_set_copyright(options, settings.copyright != 0);
