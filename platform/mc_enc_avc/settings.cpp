@@ -30,6 +30,8 @@ constexpr int kMaxAutomaticThreads = 16;
 constexpr int kMaxSide = 8192;
 constexpr int kMaxQuantizer = 51;
 constexpr int64_t kMaxBits = 2'000'000'000;  // For rates and the buffer.
+constexpr double kMinFrameRate = 0.1;        // Much lower, and libx264 writes timing fields that do not decode.
+constexpr double kMaxFrameRate = 1000;
 constexpr double kAssumedFrameRate = 25;
 constexpr int kUnspecifiedColour = 2;
 constexpr int kUnspecifiedVideoFormat = 5;
@@ -203,7 +205,7 @@ const char* find_fault(const h264_v_settings& settings) {
     if (settings.*field < lowest || settings.*field > highest) return fault;
   }
   if (!profile_of(settings)) return "the profile is unknown";
-  if (settings.frame_rate != 0 && !(settings.frame_rate >= 0.001 && settings.frame_rate <= 1000)) {
+  if (settings.frame_rate != 0 && !(settings.frame_rate >= kMinFrameRate && settings.frame_rate <= kMaxFrameRate)) {
     return "the frame rate is out of range";
   }
 

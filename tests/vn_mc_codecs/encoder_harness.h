@@ -28,6 +28,8 @@ class EncoderHarness {
     gst_harness_set_drop_buffers(get(), TRUE);
     gst_pad_add_probe(get()->sinkpad, GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM, record, this, nullptr);
   }
+  // The messages on the bus would keep the element alive.
+  ~EncoderHarness() { gst_bus_set_flushing(bus_.get(), TRUE); }
 
   GstHarness* get() const { return harness_.get(); }
   GstElement* element() const { return harness_->element; }
