@@ -255,7 +255,7 @@ TEST(AvcDecoder, KeepsEventsInFrontOfThePicturesThatFollowedThem) {
 TEST(AvcDecoder, DoesNotStrandEventsWhenTimeStampsJumpBack) {
   const Stream stream = stock_h264(kSmall, 2, "I420", "bframes=0");
   DecoderRig rig{kAvcDecoder, kBareAvcCaps};
-  rig.push({stream[1].bytes, 900 * GST_SECOND});  // Undecodable, as is the next but one.
+  rig.push({stream[1].bytes, 900 * GST_SECOND});  // The segment waits for this one, which cannot be decoded.
   rig.push_all(shifted(stream, 500 * GST_SECOND));
   rig.send_marker("lost");
   rig.push({{}, 501 * GST_SECOND});

@@ -20,22 +20,16 @@ GstStaticPadTemplate gst_vnmcmpadecoder_src_template = GST_STATIC_PAD_TEMPLATE(
 GstStaticPadTemplate gst_vnmcmpadecoder_sink_template =
     GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("audio/mpeg, mpegversion = (int) 1"));
 
-// 0 stands for what is not known.
-struct StreamFormat {
-  int version = 0;
-  int layer = 0;
-  int rate = 0;
-  int channels = 0;
+using StreamFormat = vn_mc_mpa_decoder::StreamFormat;
 
-  // The bytes of one decoded frame, or of the largest that it could be.
-  constexpr guint frame_size() const {
-    const bool known = version != 0 && layer != 0;
-    const guint samples = !known ? 1152 : layer == 1 ? 384 : version == 1 || layer == 2 ? 1152 : 576;
-    return (channels > 0 ? channels : 2) * samples * sizeof(gint16);
-  }
-};
+// The bytes of one decoded frame, or of the largest that it could be.
+constexpr guint frame_size_of(const StreamFormat& format) {
+  const bool known = format.version != 0 && format.layer != 0;
+  const guint samples = !known ? 1152 : format.layer == 1 ? 384 : format.version == 1 || format.layer == 2 ? 1152 : 576;
+  return (format.channels > 0 ? format.channels : 2) * samples * sizeof(gint16);
+}
 
-constexpr guint kLargestFrameSize = StreamFormat{}.frame_size();
+constexpr guint kLargestFrameSize = frame_size_of({});
 
 // Version and layer both count down from their codes.
 int number_of(uint32_t code) { return 4 - static_cast<int>(code); }
@@ -189,18 +183,24 @@ CapsPtr vn_mc_mpa_decoder::negotiate_caps(const aud_frame_hdr* header) const {
   return caps;
 }
 
+bool vn_mc_mpa_decoder::set_output_caps(const CapsPtr& caps) {
+  expected = format_of(nullptr, sink_caps);
+  if (const auto output = format_of(caps)) {
+    expected.rate = output->rate;
+    expected.channels = output->channels;
+  }
+  return send_caps(caps);
+}
+
 bool vn_mc_mpa_decoder::check_decoded_header(const aud_frame_hdr* header) const {
   if (!header) return true;
-  const StreamFormat announced = format_of(sink_caps).value_or(StreamFormat{});
-  if (announced.layer != 0 && announced.layer != number_of(mpa_layer_code_of(header->header_word))) return false;
-  if (announced.version != 0 && announced.version != number_of(mpa_version_code_of(header->header_word))) return false;
-
-  const StreamFormat output = format_of(output_caps).value_or(announced);
-  return std::cmp_equal(header->channels, output.channels) && std::cmp_equal(header->sampling_rate, output.rate);
+  return (expected.layer == 0 || expected.layer == number_of(mpa_layer_code_of(header->header_word))) &&
+         (expected.version == 0 || expected.version == number_of(mpa_version_code_of(header->header_word))) &&
+         std::cmp_equal(header->channels, expected.channels) && std::cmp_equal(header->sampling_rate, expected.rate);
 }
 
 PoolPtr vn_mc_mpa_decoder::negotiate_memory(const aud_frame_hdr* header) const {
-  const PoolRule rule{.size = format_of(header, sink_caps).frame_size(), .capacity = kLargestFrameSize};
+  const PoolRule rule{.size = frame_size_of(format_of(header, sink_caps)), .capacity = kLargestFrameSize};
   // Only fixed caps can be put to the peer or into its pool.
   return is_fixed(output_caps) ? negotiate_pool(src_pad.get(), output_caps.get(), rule) : create_own_pool({}, rule);
 }

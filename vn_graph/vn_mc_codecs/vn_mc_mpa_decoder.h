@@ -17,6 +17,14 @@ extern GstDebugCategory* gst_vnmcmpadecoder_debug_category;
 
 class vn_mc_mpa_decoder final : public vn_mc_decoder {
  public:
+  // 0 stands for what is not known.
+  struct StreamFormat {
+    int version = 0;
+    int layer = 0;
+    int rate = 0;
+    int channels = 0;
+  };
+
   static const vn_mc_element_description kDescription;
 
   explicit vn_mc_mpa_decoder(GstElement* owner);
@@ -35,12 +43,13 @@ class vn_mc_mpa_decoder final : public vn_mc_decoder {
   vn_gst::CapsPtr negotiate_caps(const aud_frame_hdr* header) const;
   bool check_decoded_header(const aud_frame_hdr* header) const;
   vn_gst::PoolPtr negotiate_memory(const aud_frame_hdr* header) const;
-  bool set_output_caps(const vn_gst::CapsPtr& caps) const { return send_caps(caps); }
+  bool set_output_caps(const vn_gst::CapsPtr& caps);
 
   bool open_out_buffer();
   vn_gst::BufferPtr close_out_buffer();
   void push_frame(vn_gst::BufferPtr frame, const aud_frame_hdr& header);
 
+  StreamFormat expected;         // What the sink caps and the output caps say, read once for all frames.
   vn_gst::BufferPtr out_buffer;  // The library fills it, perhaps over several input buffers.
   std::optional<vn_gst::MappedBuffer> out_map;
   audio_out_desc out_desc{};
