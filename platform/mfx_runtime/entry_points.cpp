@@ -1,5 +1,6 @@
 // The part of the Media SDK's API that an H.264 encoder on system memory needs, as the dispatcher calls it.
 // The dispatcher exports the same names, so none of these functions calls another.
+#include <mfxplugin.h>
 #include <mfxvideo.h>
 
 #include <algorithm>
@@ -75,6 +76,12 @@ mfxStatus MFXQueryVersion(mfxSession session, mfxVersion* version) {
 
 // Priority ranks sessions that are joined, and these never are.
 mfxStatus MFXSetPriority(mfxSession session, mfxPriority) { return check(session); }
+
+// The dispatcher has made the plug-in's object by now, and leaves it to the runtime to release it.
+mfxStatus MFXVideoUSER_Register(mfxSession, mfxU32, const mfxPlugin* plugin) {
+  if (plugin && plugin->PluginClose) plugin->PluginClose(plugin->pthis);
+  return MFX_ERR_UNSUPPORTED;
+}
 
 mfxStatus MFXVideoCORE_SetHandle(mfxSession session, mfxHandleType, mfxHDL handle) { return check(session, handle); }
 

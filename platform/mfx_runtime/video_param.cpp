@@ -29,8 +29,15 @@ bool is_baseline(const mfxInfoMFX& mfx) {
   return is_one_of(mfx.CodecProfile, {MFX_PROFILE_AVC_BASELINE, MFX_PROFILE_AVC_CONSTRAINED_BASELINE});
 }
 
+// Far outside these bounds libx264 cannot write its timing fields.
+bool has_usable_rate(const mfxFrameInfo& frame) {
+  if (frame.FrameRateExtN == 0 || frame.FrameRateExtD == 0) return true;
+  const double rate = static_cast<double>(frame.FrameRateExtN) / frame.FrameRateExtD;
+  return rate >= 0.1 && rate <= 1000;
+}
+
 bool can_serve(const mfxFrameInfo& frame) {
-  return frame.FourCC == MFX_FOURCC_NV12 &&
+  return frame.FourCC == MFX_FOURCC_NV12 && has_usable_rate(frame) &&
          (is_interlaced(frame) || is_one_of(frame.PicStruct, {MFX_PICSTRUCT_UNKNOWN, MFX_PICSTRUCT_PROGRESSIVE})) &&
          frame.Width > 0 && frame.Width <= kMaxSide && frame.Width % 16 == 0 &&  //
          frame.Height > 0 && frame.Height <= kMaxSide && frame.Height % (is_interlaced(frame) ? 32 : 16) == 0 &&
@@ -79,6 +86,8 @@ void correct_coding(mfxInfoMFX& mfx, Corrections& fix) {
   fix.limit(mfx.TargetUsage, MFX_TARGETUSAGE_BEST_SPEED);
   fix.limit(mfx.GopRefDist, is_baseline(mfx) ? 1 : kMaxBFrames + 1);
   if (mfx.GopPicSize != 0) fix.limit(mfx.GopRefDist, mfx.GopPicSize);
+  // Without B-frames libx264 has no recovery points, and an I picture that is no IDR picture could not be tuned in to.
+  if (mfx.GopRefDist <= 1) fix.set(mfx.IdrInterval, 0);
   fix.limit(mfx.NumRefFrame, kMaxReferences);
   if (mfx.GopRefDist > 1) fix.raise(mfx.NumRefFrame, 2);
   fix.limit(mfx.NumSlice, mfx.FrameInfo.Height / (is_interlaced(mfx.FrameInfo) ? 32 : 16));
@@ -202,11 +211,12 @@ void fill_defaults(mfxInfoMFX& mfx) {
     for (mfxU16* quantizer : {&mfx.QPI, &mfx.QPP, &mfx.QPB}) default_to(*quantizer, 26);
     return;
   }
-  // About 0.15 bits a pixel at 25 frames a second, and a buffer for two seconds that starts half full.
+  // About 0.15 bits a pixel at 25 frames a second.
   default_to(mfx.TargetKbps, 64 + frame.CropW * frame.CropH / 256);
   if (mfx.RateControlMethod == MFX_RATECONTROL_CBR) mfx.MaxKbps = mfx.TargetKbps;
   default_to(mfx.MaxKbps, mfx.TargetKbps * 3 / 2);
-  default_to(mfx.BufferSizeInKB, (mfx.MaxKbps + 3) / 4);
+  // One second of data, which every level that allows the rate has room for.
+  default_to(mfx.BufferSizeInKB, (mfx.MaxKbps + 7) / 8);
   default_to(mfx.InitialDelayInKB, (mfx.BufferSizeInKB + 1) / 2);
 }
 

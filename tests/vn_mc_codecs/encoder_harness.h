@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/pipeline.h"
+#include "support/printed_by.h"
 
 namespace test {
 
@@ -91,12 +92,5 @@ class EncoderHarness {
   vn_gst::Owned<GstBus> bus_{gst_bus_new()};
   HarnessPtr harness_;
 };
-
-template <class Action>
-std::string printed_by(Action&& action) {
-  testing::internal::CaptureStdout();
-  action();
-  return testing::internal::GetCapturedStdout();
-}
 
 }  // namespace test

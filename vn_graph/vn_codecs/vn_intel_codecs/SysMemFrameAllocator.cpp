@@ -23,7 +23,7 @@ mfxStatus SysMemFrameAllocator::Init(const void*) {
 mfxStatus SysMemFrameAllocator::allocFrames(mfxHDL self, mfxFrameAllocRequest* request,
                                             mfxFrameAllocResponse* response) try {
   if (!request || !response) return MFX_ERR_NULL_PTR;
-  if (request->Info.FourCC != MFX_FOURCC_NV12) return MFX_ERR_UNSUPPORTED;
+  if (request->Info.FourCC != MFX_FOURCC_NV12 && request->Info.FourCC != 0) return MFX_ERR_UNSUPPORTED;
 
   Allocation allocation;
   allocation.frames.resize(std::max(request->NumFrameMin, request->NumFrameSuggested));

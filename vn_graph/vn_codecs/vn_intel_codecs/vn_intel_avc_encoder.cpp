@@ -95,6 +95,7 @@ GstStateChangeReturn vn_intel_avc_encoder::change_state(GstStateChange transitio
   const bool stopping = transition == GST_STATE_CHANGE_PAUSED_TO_READY;
   if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
     g_print("vn_intel_avc_encoder: GST_STATE_CHANGE_READY_TO_PAUSED\n");
+    encoder->setFlushing(false);  // A FLUSH_START may have raced with the last stop.
   }
   // The parent waits for the streaming thread, which may be waiting for the core.
   if (stopping) set_flushing();
