@@ -244,6 +244,9 @@ TEST(Parser, DispatchesPacketsAsThePatThePmtsAndTheCatSay) {
       {random_packets(0x1FF, 1), {"other"}},
       {random_packets(0x300, 1), {"ECM", "other"}},
       {random_packets(0x301, 1), {"EMM", "other"}},
+      {section_packets(0x21, {pmt_section(1, 0x100, {}, hex("09 04 0B00 E302  09 04 0500 E302"))}), {"PMT 21 "}},
+      {random_packets(0x300, 1), {"other"}},
+      {random_packets(0x302, 1), {"ECM", "ECM", "other"}},
   };
   Recorder parser;
   for (const auto& [packet, calls] : steps) EXPECT_EQ(parser.feed(packet), calls) << "step " << parser.packets.size();
@@ -278,6 +281,31 @@ TEST(Parser, BoundsItsUnitsUnderAFloodAndStillServesAnOrdinaryStream) {
   parser.feed(burst(kVideoPid, false, 1000));
   parser.feed(burst(kVideoPid, true, 1));
   EXPECT_EQ(parser.pids[kVideoPid].completed->used, 2000u * 184);
+}
+
+TEST(Parser, BoundsItsPmtsUnderAFloodAndKeepsTheOneThatIsRepeated) {
+  constexpr uint16_t kFirstPid = 0x30, kEndPid = kFirstPid + 300;
+  const struct {
+    Bytes section;
+    size_t held;
+  } floods[] = {
+      {hex("02 B000"), 256},                            // Never read, but it makes a wrapper.
+      {pmt_section(2, 0, {}, Bytes(1008, 0x90)), 256},  // As long as the standard allows.
+      {pmt_section(2, 0, {}, Bytes(27 * 146, 0x90)), 1 + 66},
+  };
+  const Bytes ordinary = section_packets(0x20, {pmt_section(1, 0, {{2, 0x1000}})});
+  for (const auto& [section, held] : floods) {
+    Recorder parser;
+    parser.keeps_packets = false;
+    for (uint16_t pid = kFirstPid; pid < kEndPid; ++pid) {
+      parser.feed(section_packets(0, {pat_section({0x20, pid})}));
+      if ((pid - kFirstPid) % 50 == 0) parser.feed(ordinary);
+      parser.feed(section_packets(pid, {section}));
+      ASSERT_THAT(parser.feed(ts_packet(0x1000, false, {})), testing::Contains("packet 20 1000")) << pid;
+    }
+    EXPECT_EQ(parser.pmts.size(), held);
+    EXPECT_TRUE(parser.pmts.contains(kEndPid - 1));
+  }
 }
 
 TEST(Parser, ReadsWhatGStreamersMultiplexerWrites) {

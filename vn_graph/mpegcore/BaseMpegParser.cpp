@@ -31,6 +31,13 @@ static_assert(kPidCount * 2 * CDataAccumulator::kDefaultCapacity < kStorageLowMa
 
 bool carries_pcr(const transport_packet& packet) { return packet.hasAdaptationField() && packet.PCR_flag; }
 
+template <class Visit>
+void visit_ca_pids(const VNDescriptorList& list, Visit&& visit) {
+  for (const auto& descriptor : list.descriptors) {
+    if (descriptor->descriptor_tag == CA_descriptor::kTag) visit(static_cast<const CA_descriptor&>(*descriptor).CA_PID);
+  }
+}
+
 }  // namespace
 
 CBaseMpegParser::CBaseMpegParser(bool keeps_tail) : pids(kPidCount), keep_tail(keeps_tail) {
@@ -184,25 +191,47 @@ void CBaseMpegParser::readSection(uint16_t pid, std::span<uint8_t> bytes) {
 
 void CBaseMpegParser::readProgramMaps(CBaseMpegProgram& program) {
   pids[program.PID].visitSections([this, &program](std::span<uint8_t> bytes) {
-    CPacketWrapper<CPMT>& pmt = pmts[program.PID];
+    ProgramMap& map = pmts[program.PID];
+    map.last_seen = packet_count_;
     BitReader reader{bytes.data(), bytes.size()};
-    if (pmt.Parser(reader)) OnPMT(&program, pmt.last.get());
+    if (!map.Parser(reader)) return;
+    map.size = std::max<uint64_t>(map.last->calc_section_length(), ProgramMap::kCapacity);
+    map.ecm_pids.clear();
+    visit_ca_pids(map.last->program_info, [&map](uint16_t pid) { map.ecm_pids.insert(pid); });
+    OnPMT(&program, map.last.get());
   });
+  forgetOldestProgramMaps();
+}
+
+void CBaseMpegParser::forgetOldestProgramMaps() {
+  uint64_t total = 0;
+  for (const auto& [pid, map] : pmts) total += map.size;
+  while (total > kMaxPmtBytes) {
+    const auto oldest = std::min_element(
+        pmts.begin(), pmts.end(), [](const auto& a, const auto& b) { return a.second.last_seen < b.second.last_seen; });
+    total -= oldest->second.size;
+    pmts.erase(oldest);
+  }
 }
 
 void CBaseMpegParser::dispatchByPat(transport_packet& packet, CDataAccumulator* unit) {
   if (const auto program = pat.last->programs.find(packet.PID); program != pat.last->programs.end()) {
     return readProgramMaps(program->second);
   }
-  for (const auto& [pmt_pid, pmt] : pmts) {
-    if (pmt.valid) dispatchByPmt(pmt_pid, *pmt.last, packet, unit);
+  for (const auto& [pmt_pid, map] : pmts) {
+    if (map.valid) dispatchByPmt(pmt_pid, map, packet, unit);
   }
-  if (cat.valid) reportCaPid(cat.last->descriptors, packet, &CBaseMpegParser::OnEMM);
+  if (cat.valid) {
+    visit_ca_pids(cat.last->descriptors, [&](uint16_t pid) {
+      if (pid == packet.PID) OnEMM(&packet);
+    });
+  }
   onOtherPid(&packet);
 }
 
-void CBaseMpegParser::dispatchByPmt(uint16_t pmt_pid, const CPMT& pmt, transport_packet& packet,
+void CBaseMpegParser::dispatchByPmt(uint16_t pmt_pid, const ProgramMap& map, transport_packet& packet,
                                     CDataAccumulator* unit) {
+  const CPMT& pmt = *map.last;
   if (const auto listed = pmt.streams.find(packet.PID); listed != pmt.streams.end()) {
     CBaseStreamTypeMap* stream = listed->second.get();
     if (unit && unit->used > 0) OnPES(pmt_pid, stream, unit->buffer.get(), unit->used);
@@ -212,15 +241,7 @@ void CBaseMpegParser::dispatchByPmt(uint16_t pmt_pid, const CPMT& pmt, transport
     for (const auto& [pid, stream] : pmt.streams) pids[pid].putPCR(packet);
     OnPES(pmt_pid, nullptr, &packet);
   } else {
-    reportCaPid(pmt.program_info, packet, &CBaseMpegParser::OnECM);
-  }
-}
-
-void CBaseMpegParser::reportCaPid(const VNDescriptorList& list, transport_packet& packet,
-                                  int (CBaseMpegParser::*hook)(transport_packet*)) {
-  for (const auto& descriptor : list.descriptors) {
-    if (descriptor->descriptor_tag != CA_descriptor::kTag) continue;
-    if (static_cast<const CA_descriptor&>(*descriptor).CA_PID == packet.PID) (this->*hook)(&packet);
+    for (size_t count = map.ecm_pids.count(packet.PID); count > 0; --count) OnECM(&packet);
   }
 }
 

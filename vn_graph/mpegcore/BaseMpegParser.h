@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -29,6 +30,8 @@ class CBaseMpegParser {
  public:
   // The most that one parser allocates for payload units, over all PIDs.
   static constexpr uint64_t kMaxUnitStorage = 256 << 20;
+  // Room for more PMTs than a PAT section may list. Beyond it, those unseen for longest are forgotten.
+  static constexpr uint64_t kMaxPmtBytes = 256 * CPacketWrapper<CPMT>::kCapacity;
 
   // With `keeps_tail` the bytes of an incomplete last packet wait for the next call; without, they are the caller's.
   explicit CBaseMpegParser(bool keeps_tail);
@@ -76,6 +79,12 @@ class CBaseMpegParser {
   virtual int onOtherPid(transport_packet*) { return 0; }
 
  protected:
+  struct ProgramMap : CPacketWrapper<CPMT> {
+    uint64_t size = kCapacity;         // Its share of kMaxPmtBytes. Only an overlong table takes more.
+    uint64_t last_seen = 0;            // A packetCount().
+    std::multiset<uint16_t> ecm_pids;  // So that a packet's cost does not grow with the descriptors held.
+  };
+
   // Tells the packets apart for a hook that is called more than once for one of them.
   uint64_t packetCount() const { return packet_count_; }
 
@@ -88,7 +97,7 @@ class CBaseMpegParser {
   CPacketWrapper<CNIT> nit_actual, nit_other;
   CPacketWrapper<CTDT> tdt;
   CPacketWrapper<CTOT> tot;
-  std::map<uint16_t, CPacketWrapper<CPMT>> pmts;  // By PID. A new PAT removes none.
+  std::map<uint16_t, ProgramMap> pmts;  // By PID. A new PAT removes none.
   std::vector<CBasePID> pids;
 
  private:
@@ -98,10 +107,9 @@ class CBaseMpegParser {
   void readSections(uint16_t pid);
   void readSection(uint16_t pid, std::span<uint8_t> bytes);
   void readProgramMaps(CBaseMpegProgram& program);
+  void forgetOldestProgramMaps();
   void dispatchByPat(transport_packet& packet, CDataAccumulator* unit);
-  void dispatchByPmt(uint16_t pmt_pid, const CPMT& pmt, transport_packet& packet, CDataAccumulator* unit);
-  void reportCaPid(const VNDescriptorList& list, transport_packet& packet,
-                   int (CBaseMpegParser::*hook)(transport_packet*));
+  void dispatchByPmt(uint16_t pmt_pid, const ProgramMap& map, transport_packet& packet, CDataAccumulator* unit);
 
   VNSDK::VNAlignMemory<uint8_t> tail;
   uint64_t tail_length = 0;
