@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/crc.h>
 }
 
 namespace {
@@ -115,6 +116,23 @@ TEST(MpaEncoder, JointStereoKeepsEachChannelsLevelInTheSharedBands) {
   const Channels decoded = decode(encoder.outputs, 1);
   EXPECT_GT(signal_to_noise(decoded.at(0), 48000, kHighTones[0]), 40);
   EXPECT_THAT(decoded.at(1), testing::Each(testing::DoubleNear(0, 1e-4)));
+}
+
+// libavcodec takes the bit allocation of two Layer I channels for 32 bytes always, so it cannot judge joint stereo.
+TEST(MpaEncoder, Layer1CrcCoversTheHeaderAndTheBitAllocationOfEachMode) {
+  // A shared sub-band has one allocation of four bits for both channels (ISO/IEC 11172-3, 2.4.1.5).
+  for (const auto& [mode, allocations] : {std::pair{0, 2 * 32}, {1, 2 * 16 + 16}}) {
+    EncoderHarness encoder{"vnmcmpaencoder layer=1 error-protection=true audio-mode=" + std::to_string(mode)};
+    encoder.start(caps_of(44100, 2));
+    constexpr double kLowAndShared[] = {1000, 15370};
+    encoder.push(make_buffer(tones(44100, 2, 8 * 384, kLowAndShared), 0));
+    ASSERT_EQ(encoder.outputs.size(), 8u);
+    for (const auto& [bytes, pts, dts] : encoder.outputs) {
+      const AVCRC* table = av_crc_get_table(AV_CRC_16_ANSI);
+      const uint16_t crc = av_crc(table, av_crc(table, 0xFFFF, &bytes[2], 2), &bytes[6], allocations / 2);
+      EXPECT_EQ(GUINT16_SWAP_LE_BE(crc), GST_READ_UINT16_BE(&bytes[4])) << "mode " << mode << " at " << pts;
+    }
+  }
 }
 
 TEST(MpaEncoder, HeaderHasTheBitsAskedFor) {
