@@ -193,6 +193,19 @@ TEST(AvcDecoder, FollowsChangesOfSizeAndRateWithNothingLost) {
   }
 }
 
+// The encoders take no mixed interlacing.
+TEST(AvcDecoder, PicturesNeverFlowUnderTheMixedModeOfNewSinkCaps) {
+  const Stream stream = stock_h264({.width = 176, .height = 144, .scan = Scan::kTopFieldFirst}, kGop);
+  const std::string caps = std::string{kBareAvcCaps} + ",width=176,height=144,framerate=25/1,interlace-mode=mixed";
+  DecoderRig rig{kAvcDecoder, caps};
+  rig.push_all(stream);
+  rig.send_caps(caps + ",level=(string)3");
+  rig.push_all(shifted(stream, GST_SECOND));
+  rig.end_stream();
+  ASSERT_EQ(rig.output.size(), 2u * kGop);
+  for (const Output& picture : rig.output) ASSERT_TRUE(picture.has("interlace-mode=interleaved")) << picture.pts;
+}
+
 TEST(AvcDecoder, OutgrowsAPeersPoolThatStillHasBuffersOut) {
   const Stream small = stock_h264(kSmall, 5);
   const Stream large = shifted(stock_h264({.width = 320, .height = 240}, 5), GST_SECOND);

@@ -103,6 +103,16 @@ TEST(MpaDecoder, FollowsChangesToLargerFramesWithNothingLost) {
   }
 }
 
+// New caps for every frame would restart an encoder downstream each time.
+TEST(MpaDecoder, NegotiatesOnceWhenTheCapsMisstateVersionOrLayer) {
+  const Stream stream = stock_mpeg_audio({2, 24000, 2}, 3);
+  for (const char* misstated : {",mpegaudioversion=1", ",layer=3"}) {
+    DecoderRig rig{kMpaDecoder, std::string{kBareMpaCaps} + misstated};
+    rig.push_all(stream);
+    EXPECT_THAT(rig.log, ElementsAre("caps", "segment", "0", "48", "96")) << misstated;
+  }
+}
+
 TEST(MpaDecoder, SizesThePeersPoolForOneFrameAndDecodesIntoIt) {
   for (const auto& [format, size] : {std::pair{kDvb, 4608u}, {{1, 48000, 1}, 768u}, {{3, 24000, 2}, 2304u}}) {
     for (const std::string& caps : {format.caps(), std::string{kBareMpaCaps}}) {

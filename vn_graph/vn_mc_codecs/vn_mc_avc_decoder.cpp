@@ -191,7 +191,8 @@ bool vn_mc_avc_decoder::check_decoded_header(const SEQ_ParamsEx* sequence, const
   return info && std::cmp_equal(sequence->width, info->width) && std::cmp_equal(sequence->height, info->height) &&
          pixel_aspect_of(*sequence) == Fraction{info->par_n, info->par_d} &&
          frame_rate_of(*sequence) == Fraction{info->fps_n, info->fps_d} &&
-         (picture->progressive != 0) == (info->interlace_mode == GST_VIDEO_INTERLACE_MODE_PROGRESSIVE);
+         info->interlace_mode ==
+             (picture->progressive ? GST_VIDEO_INTERLACE_MODE_PROGRESSIVE : GST_VIDEO_INTERLACE_MODE_INTERLEAVED);
 }
 
 PoolPtr vn_mc_avc_decoder::negotiate_memory() const {

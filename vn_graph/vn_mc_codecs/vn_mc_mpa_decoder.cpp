@@ -154,6 +154,10 @@ void vn_mc_mpa_decoder::push_frame(BufferPtr frame, const aud_frame_hdr& header)
   if (!is_fixed(output_caps) || !check_decoded_header(&header)) {
     output_caps = negotiate_caps(&header);
     set_output_caps(output_caps);
+    // Sink caps that misstate these two, as an encoder's do at the halved rates, must not renegotiate every frame.
+    const StreamFormat found = format_of(header);
+    if (expected.version != 0) expected.version = found.version;
+    if (expected.layer != 0) expected.layer = found.layer;
     pool.reset();
     pool = negotiate_memory(&header);
   }

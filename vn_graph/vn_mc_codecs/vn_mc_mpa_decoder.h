@@ -49,7 +49,7 @@ class vn_mc_mpa_decoder final : public vn_mc_decoder {
   vn_gst::BufferPtr close_out_buffer();
   void push_frame(vn_gst::BufferPtr frame, const aud_frame_hdr& header);
 
-  StreamFormat expected;         // What the sink caps and the output caps say, read once for all frames.
+  StreamFormat expected;         // What was negotiated last, read once for all frames.
   vn_gst::BufferPtr out_buffer;  // The library fills it, perhaps over several input buffers.
   std::optional<vn_gst::MappedBuffer> out_map;
   audio_out_desc out_desc{};
