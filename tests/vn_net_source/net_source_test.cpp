@@ -132,10 +132,16 @@ TEST(NetSource, SpreadsDataOverThePeersSmallBuffers) {
 TEST(NetSource, KeepsABurstThatArrivesWhileDownstreamHoldsEveryBuffer) {
   const SourceHarness source;
   source.play();
-  // The pool has 40 buffers, and a socket buffer of the default size holds 92 such datagrams.
+  // The pool has 40 buffers. The other datagrams wait in the socket, which holds 92 of them by default and 184 under
+  // the usual net.core.rmem_max.
   const Bytes bytes = random_bytes(200 * 1316);
   const UdpSender sender{kSourcePort};
-  for (size_t at = 0; at < bytes.size(); at += 1316) sender.send(std::span{bytes}.subspan(at, 1316));
+  for (size_t at = 0; at < bytes.size(); at += 1316) {
+    sender.send(std::span{bytes}.subspan(at, 1316));
+    if (at == 40 * 1316) {
+      ASSERT_TRUE(source.has_counted(41 * 1316));
+    }
+  }
   EXPECT_EQ(source.pull_bytes(bytes.size()), bytes);
 }
 
