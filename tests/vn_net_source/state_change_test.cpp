@@ -1,5 +1,6 @@
 // No state change of the network source may hang, whatever downstream does. A hang ends in the test's time-out.
 #include <gst/app/gstappsink.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <filesystem>
@@ -68,6 +69,25 @@ constexpr Downstream kDownstreams[] = {
 };
 INSTANTIATE_TEST_SUITE_P(, NetSourceStates, testing::ValuesIn(kDownstreams),
                          [](const auto& row) { return row.param.name; });
+
+TEST(NetSourceStart, SaysWhyWhenNoThreadCanBeStartedAndRecoversAtTheNextRun) {
+  const SourceHarness source;
+  gst_element_set_state(source.element(), GST_STATE_NULL);
+
+  pthread_attr_t usual, impossible;
+  pthread_getattr_default_np(&usual);
+  pthread_attr_init(&impossible);
+  pthread_attr_setstacksize(&impossible, size_t{1} << 60);
+  pthread_setattr_default_np(&impossible);
+  source.play();
+  pthread_setattr_default_np(&usual);
+  EXPECT_TRUE(source.statistic("Last error").starts_with("Can't start the streaming thread: "));
+
+  source.pause();
+  source.play();
+  UdpSender{kSourcePort}.send(random_bytes(1316));
+  EXPECT_EQ(source.pull_bytes(1316), random_bytes(1316));
+}
 
 TEST(NetSourceStop, DoesNotWaitForADownstreamThatNeverReturns) {
   load_plugin("vnnetsource");

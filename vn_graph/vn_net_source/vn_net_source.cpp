@@ -1,6 +1,7 @@
 #include "vn_net_source/vn_net_source.h"
 
 #include <future>
+#include <system_error>
 #include <utility>
 
 #include "vn_net_source/vn_t2mi_provider.h"
@@ -173,7 +174,7 @@ bool vn_net_source::start() {
   // Events and the ALLOCATION query can block just as buffers do, so they too are the streaming thread's.
   const auto begun = std::make_shared<std::promise<void>>();
   const std::future<void> beginning = begun->get_future();
-  thread.start([this, run_settings, begun, run_receiver = receiver](const std::stop_token& stop_token) {
+  const auto run = [this, run_settings, begun, run_receiver = receiver](const std::stop_token& stop_token) {
     begin_run(run_settings, stop_token);
     begun->set_value();
     {
@@ -183,8 +184,14 @@ bool vn_net_source::start() {
       run_receiver->work_thread();
     }
     end_run();
-  });
-  beginning.wait_for(kStartPatience);
+  };
+  try {
+    thread.start(run);
+    beginning.wait_for(kStartPatience);
+  } catch (const std::system_error& error) {
+    statistics.set_last_error(std::string{"Can't start the streaming thread: "} + error.what());
+    stop();
+  }
   return true;
 }
 

@@ -17,6 +17,7 @@ class vn_streaming_thread {
   using Run = std::function<void(std::stop_token)>;
 
   // Stops the current run. The new one begins as soon as that has returned.
+  // Throws std::system_error when the system has no thread to give.
   void start(Run run);
   // Tells the current run to return, and drops one that has not begun.
   void request_stop();
