@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "support/process_usage.h"
+#include "support/scoped_variable.h"
 #include "vn_graph_config/machine.h"
 #include "vn_graph_config/vn_config_tools.h"
 #include "vn_graph_config/vn_device_enumerator.h"

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "support/pipeline.h"
+#include "support/scoped_variable.h"
 #include "vn_graph_config/machine.h"
 #include "vn_graph_config/recording_element.h"
 #include "vn_graph_config/test_host.h"
@@ -15,8 +16,6 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
-
-constexpr const char* kIfaceVariable = "VN_UDPSINK_MULTICAST_IFACE";
 
 bool is_encoder(std::string_view key) { return key.ends_with("_encoder"); }
 
@@ -34,7 +33,7 @@ std::string outcome_of(Operation&& operation) {
 
 class Documents : public testing::Test {
   const BoardTree one_ks320_{{Board{}}};
-  const ScopedVariable no_multicast_iface_{kIfaceVariable, nullptr};
+  const ScopedVariable no_multicast_iface_{"VN_UDPSINK_MULTICAST_IFACE", nullptr};
 };
 
 TEST(Factory, KnowsNoOtherKeys) {

@@ -3,7 +3,6 @@
 
 #include <umockdev.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -46,19 +45,6 @@ class Veth {
  public:
   explicit Veth(const std::string& commands);
   ~Veth();
-};
-
-// Sets an environment variable, or removes it for a null value, for as long as it lives.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_{name}, previous_{g_strdup(g_getenv(name))} { set(value); }
-  ~ScopedVariable() { set(previous_.get()); }
-
- private:
-  void set(const char* value) const { value ? setenv(name_, value, 1) : unsetenv(name_); }
-
-  const char* name_;
-  vn_gst::TextPtr previous_;
 };
 
 // A fresh working directory for as long as it lives.

@@ -13,6 +13,27 @@ std::string file_with_value(const std::string& doctype, const std::string& value
   return doctype + "<r><Param Name='n' Info='i' ParamID='1' Value='" + value + "'/></r>";
 }
 
+TEST(Params, AHostCanBuildAndReadItsOwn) {
+  Json param = create_int_param("mode", "0", "SDI video mode");
+  add_enum(param, "720x576_25i", "0");
+  EXPECT_EQ(param.dump(),
+            R"({"desc":"SDI video mode","enum":[{"720x576_25i":"0"}],"name":"mode","type":"int","value":"0"})");
+  EXPECT_EQ(create_string_param("a", "b", "c"), create_param("a", "b", "string", "c"));
+
+  std::string name, value;
+  EXPECT_TRUE(get_param_from_json(param, name, value));
+  EXPECT_EQ(name + "=" + value, "mode=0");
+  param["value"] = 5;
+  EXPECT_FALSE(get_param_from_json(param, name, value));
+
+  std::string entries;
+  for (const auto entry : {get_multiplexer_default, get_nit_table_default, get_tot_table_default,
+                           get_sdt_other_table_default, get_demultiplexer_default}) {
+    entries += entry().value("name", "") + ";";
+  }
+  EXPECT_EQ(entries, "Multiplexer;NIT;TOT;SDT other;Demultiplexer;");
+}
+
 TEST(XmlParams, CompleteParamsAndChoicesAreTakenInOrder) {
   const ScratchDirectory directory;
   directory.write("p.xml", R"(<AnyRoot> text <!-- comment --> <?Param not an element?>
