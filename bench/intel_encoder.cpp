@@ -22,12 +22,13 @@ constexpr char kSameSettings[] =
 
 int main() {
   gst_init(nullptr, nullptr);
+  // First, because the kernel goes on filling the heap that 1080p leaves behind with huge pages.
+  const bench::Clip small = bench::moving_clip({.width = 352, .height = 288});
+  bench::report(kComponent, "memory growth over 10,000 frames, MB", bench::memory_growth(intel_encoder(1000), small),
+                bench::at_most(1));
+
   const bench::Clip hd = bench::moving_clip({.width = 1920, .height = 1080});
   bench::report(kComponent, "1080p speed against `videoconvert ! x264enc`",
                 bench::speed_ratio(intel_encoder(8000), bench::stock_h264_encoder(kSameSettings), hd, 150),
                 bench::at_least(0.9));
-
-  const bench::Clip small = bench::moving_clip({.width = 352, .height = 288});
-  bench::report(kComponent, "memory growth over 10,000 frames, MB", bench::memory_growth(intel_encoder(1000), small),
-                bench::at_most(1));
 }

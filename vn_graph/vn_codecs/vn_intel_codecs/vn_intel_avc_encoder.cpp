@@ -189,7 +189,8 @@ void vn_intel_avc_encoder::finish_stream() {
 void vn_intel_avc_encoder::discard_stream() {
   set_flushing();
   stop();
-  std::erase_if(pending_events, [](const EventPtr& event) { return !GST_EVENT_IS_STICKY(event.get()); });
+  std::erase_if(pending_events,
+                [](const EventPtr& event) { return !(gst_event_type_get_flags(event->type) & GST_EVENT_TYPE_STICKY); });
   encoder->setFlushing(false);
 }
 
