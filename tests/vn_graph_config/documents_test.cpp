@@ -119,7 +119,7 @@ TEST_F(Documents, SetThePropertiesInTheirOrderUnchangedAndEdited) {
        {{"Host", ""}, {"Port", "1"}, {"Interface", "127.0.0.1"}, {"Input type", "1"}, {"PLP", "2"}},
        "address= port=1 interface=127.0.0.1 input_type=1 plp=2"},
       {{"udpsrc"},
-       "uri=udp://234.5.5.5:20000 blocksize=1316 multicast-iface=",
+       "uri=udp://234.5.5.5:20000 blocksize=1316 multicast-iface=NULL",
        {{"Host", "239.0.0.1"}, {"Port", "abc"}, {"Interface", "lo"}},
        "uri=udp://239.0.0.1:abc blocksize=1316 multicast-iface=lo"},
       {{"udpsink"},

@@ -77,16 +77,18 @@ TEST(ConfiguredNetworkSource, TakesItsInterfaceAndT2miParameters) {
   EXPECT_EQ(property_of<gint>(receiver["node"], "plp"), 9);
 }
 
-TEST(ConfiguredUdpsrc, JoinsItsGroupOnTheChosenInterface) {
-  const Pipeline receiver{"udpsrc name=node ! appsink name=out sync=false async=false"};
-  apply_default("udpsrc", receiver["node"], {});
-  EXPECT_EQ(text_property(receiver["node"], "uri"), "udp://234.5.5.5:20000");
-  EXPECT_EQ(property_of<guint>(receiver["node"], "blocksize"), 1316u);
+TEST(ConfiguredUdpsrc, JoinsItsGroupOnTheDefaultOrTheChosenInterface) {
+  for (const Values& endpoint : {Values{}, Values{{"Host", "239.1.2.3"}, {"Port", "5000"}}}) {
+    const Pipeline receiver{"udpsrc name=node ! appsink name=out sync=false async=false"};
+    Values edits = endpoint;
+    if (!endpoint.empty()) edits.insert(edits.end(), {"Interface", "lo"});
+    apply_default("udpsrc", receiver["node"], edits);
+    EXPECT_EQ(property_of<guint>(receiver["node"], "blocksize"), 1316u);
 
-  apply_default("udpsrc", receiver["node"], {{"Host", "239.1.2.3"}, {"Port", "5000"}, {"Interface", "lo"}});
-  ASSERT_NE(receiver.set_state(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
-  send_through_udpsink({{"Host", "239.1.2.3"}, {"Port", "5000"}});
-  EXPECT_EQ(pull(receiver, kDatagrams).size(), kBytesSent);
+    ASSERT_NE(receiver.set_state(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    send_through_udpsink(endpoint);
+    EXPECT_EQ(pull(receiver, kDatagrams).size(), kBytesSent);
+  }
 }
 
 TEST(ConfiguredUdpsink, TakesItsMulticastInterfaceFromTheEnvironmentIfThatHasOne) {

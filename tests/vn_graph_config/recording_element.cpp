@@ -67,7 +67,7 @@ GParamSpec* describe(const Property& property) {
 std::string text_of(const GValue* value) {
   GValue text = G_VALUE_INIT;
   g_value_transform(value, g_value_init(&text, G_TYPE_STRING));
-  const std::string result = g_value_get_string(&text);
+  const std::string result = g_value_get_string(&text) ? g_value_get_string(&text) : "NULL";
   g_value_unset(&text);
   return result;
 }

@@ -21,6 +21,10 @@ void set_text(GstElement* element, const char* property, const std::string& text
   set_value(element, property, G_TYPE_STRING, g_value_set_string, text.c_str());
 }
 
+void clear_text(GstElement* element, const char* property) {
+  set_value<const char*>(element, property, G_TYPE_STRING, g_value_set_string, nullptr);
+}
+
 void set_time(GstElement* element, const char* property, GstClockTime time) {
   set_value(element, property, G_TYPE_UINT64, g_value_set_uint64, time);
 }

@@ -14,6 +14,7 @@ namespace vn_config {
 // Also for enumerations, and for booleans, where every number but 0 is true.
 void set_number(GstElement* element, const char* property, int32_t number);
 void set_text(GstElement* element, const char* property, const std::string& text);
+void clear_text(GstElement* element, const char* property);
 void set_time(GstElement* element, const char* property, GstClockTime time);
 // The element copies what it needs before this returns.
 void set_pointer(GstElement* element, const char* property, void* pointer);

@@ -38,7 +38,12 @@ class vn_gst_udpsrc_config final : public vn_graph_config {
     }
     set_text(element, "uri", "udp://" + host + ":" + port);
     set_number(element, "blocksize", kDatagramSize);
-    set_text(element, "multicast-iface", interface);
+    if (interface.empty()) {
+      // udpsrc would take an empty text for a list of no interfaces, and join its group nowhere.
+      clear_text(element, "multicast-iface");
+    } else {
+      set_text(element, "multicast-iface", interface);
+    }
     return true;
   }
 
