@@ -29,6 +29,6 @@ int main() {
 
   const bench::Clip hd = bench::moving_clip({.width = 1920, .height = 1080});
   bench::report(kComponent, "1080p speed against `videoconvert ! x264enc`",
-                bench::speed_ratio(intel_encoder(8000), bench::stock_h264_encoder(kSameSettings), hd, 150),
+                bench::speed_ratio(intel_encoder(8000), bench::stock_h264_encoder(kSameSettings), hd, 150, 9),
                 bench::at_least(0.9));
 }
