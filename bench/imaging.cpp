@@ -37,8 +37,8 @@ double conversion_overhead(VNFieldOrder order) {
   }
   const int lines = parts[0].first.size.height;
   const std::unique_ptr<SwsContext, void (*)(SwsContext*)> context(
-      sws_getContext(kWidth, lines, AV_PIX_FMT_UYVY422, kWidth, lines, AV_PIX_FMT_NV12, SWS_FAST_BILINEAR, nullptr,
-                     nullptr, nullptr),
+      sws_getContext(kWidth, lines, AV_PIX_FMT_UYVY422, kWidth, lines, AV_PIX_FMT_NV12, SWS_AREA, nullptr, nullptr,
+                     nullptr),
       sws_freeContext);
 
   const auto bare = [&] {

@@ -20,6 +20,20 @@ TEST(ImageConvert, KeepsThePictureBetweenAllVideoFormats) {
   }
 }
 
+TEST(ImageConvert, KeepsEveryLumaSampleOfADetailedPicture) {
+  for (const int width : {720, 1920}) {
+    const VNImage source = with_noise({width, 8, FIELD_PROGRESSIVE, FMT_UYVY});
+    for (const VNEnumFormats format : kVideoFormats) {
+      VNImage converted(width, 8, FIELD_PROGRESSIVE, format);
+      source.convertTo(&converted);
+      const auto luma_of_source = [&](int component, int x, int y) {
+        return sample(component == 0 ? source : converted, component, x, y);
+      };
+      EXPECT_EQ(deviation(converted, source.size, luma_of_source), 0) << format << " at " << width;
+    }
+  }
+}
+
 TEST(ImageConvert, KeepsChromaInItsFieldDownToTheLastRow) {
   for (const VNSize& size : {VNSize(1920, 16), VNSize(720, 486), VNSize(718, 486), VNSize(32, 7)}) {
     for (const VNEnumFormats format : {FMT_NV12, FMT_I420}) {

@@ -34,6 +34,9 @@ constexpr Mapping kMappings[] = {
 };
 
 constexpr int kVideoFlags = SWS_FAST_BILINEAR;
+// On x86 SWS_FAST_BILINEAR resamples even a row that keeps its width, and so blurs it more and more towards the right.
+// This has the same filters without that drift.
+constexpr int kSameSizeVideoFlags = SWS_AREA;
 constexpr int kEffectsFlags = SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
 
 // libswscale finishes a YUV row in whole steps of this many samples, wherever the row ends.
@@ -51,6 +54,11 @@ AVPixelFormat pixelFormatOf(VNEnumFormats format, VNScalerProfile profile) {
     }
   }
   return AV_PIX_FMT_NONE;
+}
+
+int flagsOf(VNScalerProfile profile, bool sameSize) {
+  if (profile == VNScalerProfile::Effects) return kEffectsFlags;
+  return sameSize ? kSameSizeVideoFlags : kVideoFlags;
 }
 
 constexpr int roundUp(int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
@@ -155,10 +163,9 @@ void VNSwsScaler::run(VNImagePlanes source, VNImagePlanes destination) {
     source.height = destination.height = roundUp(source.height, pairsLines ? 2 : 1);
   }
 
-  context =
-      sws_getCachedContext(context, source.width, source.height, pixelFormatOf(source.format, profile_),
-                           destination.width, destination.height, pixelFormatOf(destination.format, profile_),
-                           profile_ == VNScalerProfile::Video ? kVideoFlags : kEffectsFlags, nullptr, nullptr, nullptr);
+  context = sws_getCachedContext(context, source.width, source.height, pixelFormatOf(source.format, profile_),
+                                 destination.width, destination.height, pixelFormatOf(destination.format, profile_),
+                                 flagsOf(profile_, sameSize), nullptr, nullptr, nullptr);
   if (!context) return;
 
   const bool inPlace = !copiesLuma && isWritableInPlace(destination);
