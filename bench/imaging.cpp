@@ -79,10 +79,10 @@ double blur_growth() {
 
 int main() {
   using bench::at_least, bench::at_most, bench::report;
-  report("Imaging", "UYVY to NV12, progressive: time / bare sws_scale", conversion_overhead(FIELD_PROGRESSIVE),
-         at_most(1.05));
-  report("Imaging", "UYVY to NV12, interlaced: time / bare sws_scale", conversion_overhead(FIELD_UPPER_FIRST),
-         at_most(1.05));
+  report("Imaging", "UYVY to NV12, progressive: time / bare sws_scale of the same flags",
+         conversion_overhead(FIELD_PROGRESSIVE), at_most(1.05));
+  report("Imaging", "UYVY to NV12, interlaced: time / bare sws_scale of the same flags",
+         conversion_overhead(FIELD_UPPER_FIRST), at_most(1.05));
   report("Imaging", "Full-frame blend: speed / unvectorised loop", blend_speedup(), at_least(4));
   report("Imaging", "Blur: time at radius 254 / at radius 2", blur_growth(), at_most(1.5));
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gst/app/gstappsrc.h>
+#include <malloc.h>
 
 #include <functional>
 #include <future>
@@ -73,8 +74,9 @@ inline double memory_growth(const Chain& chain, const Clip& clip, int count = 10
   constexpr int kWarmUp = 1000;
   double before = 0, after = 0;
   play(chain, clip, kWarmUp + count + 1, [&](int i) {
-    if (i == kWarmUp) before = test::resident_megabytes();
-    if (i == kWarmUp + count) after = test::resident_megabytes();
+    if (i != kWarmUp && i != kWarmUp + count) return;
+    malloc_trim(0);  // Free pages that an earlier measurement left behind would hide growth.
+    (i == kWarmUp ? before : after) = test::resident_megabytes();
   });
   return after - before;
 }
