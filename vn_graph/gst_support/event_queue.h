@@ -15,6 +15,12 @@ using EventList = std::vector<EventPtr>;
 // True for serialized events other than STREAM_START, FLUSH_STOP and EOS, which go downstream at once.
 bool waits_for_output(const GstEvent* event);
 
+// Events wait for output, which a dead input never brings. Beyond this many they stop piling up.
+inline constexpr size_t kMaxWaitingEvents = 1024;
+
+// Appends the event. A full list loses its oldest event that has a successor of the same type.
+void hold_back(EventList& events, EventPtr event);
+
 // Pushes events on an element's source pad and logs them in the element's debug category. It borrows all three.
 class EventSender {
  public:

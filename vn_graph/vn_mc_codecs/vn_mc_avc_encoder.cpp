@@ -120,7 +120,7 @@ bool vn_mc_avc_encoder::sink_event(GstPad*, vn_gst::EventPtr event) {
   if (!vn_gst::waits_for_output(event.get())) return sender_.push(std::move(event));
 
   const std::lock_guard lock{mutex_};
-  pending_events_.push_back(std::move(event));
+  vn_gst::hold_back(pending_events_, std::move(event));
   return true;
 }
 

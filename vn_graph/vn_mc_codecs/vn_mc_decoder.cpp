@@ -85,7 +85,7 @@ bool vn_mc_decoder::sink_event(GstPad*, EventPtr event) {
       break;
   }
   if (!waits_for_output(event.get())) return events.push(std::move(event));
-  hold_back(std::move(event));
+  hold_back(pending_events, std::move(event));
   return true;
 }
 
@@ -95,20 +95,6 @@ void vn_mc_decoder::set_sink_caps(GstEvent* event) {
   if (sink_caps && gst_caps_is_equal(sink_caps.get(), caps)) return;
   sink_caps.reset(gst_caps_ref(caps));
   output_caps.reset();
-}
-
-void vn_mc_decoder::hold_back(EventPtr event) {
-  pending_events.push_back(std::move(event));
-  if (pending_events.size() <= kMaxWaitingEvents) return;
-
-  // A demultiplexer sends GAP events for as long as a stream is silent. The oldest event that has a successor goes.
-  for (auto old = pending_events.begin(); old != pending_events.end(); ++old) {
-    const auto same_type = [&](const EventPtr& later) { return later->type == (*old)->type; };
-    if (std::any_of(old + 1, pending_events.end(), same_type)) {
-      pending_events.erase(old);
-      return;
-    }
-  }
 }
 
 GstFlowReturn vn_mc_decoder::chain(GstPad*, BufferPtr buffer) {

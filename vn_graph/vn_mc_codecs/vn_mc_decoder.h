@@ -42,9 +42,6 @@ class vn_mc_decoder {
     GstFlowReturn flow = GST_FLOW_OK;
   };
 
-  // Events wait for output, which a dead input never brings. Beyond this many they stop piling up.
-  static constexpr size_t kMaxWaitingEvents = 1024;
-
   vn_mc_decoder(GstElement* owner, GstDebugCategory* debug_category, vn_gst::PadPtr sink, vn_gst::PadPtr src);
 
   virtual bool start_decoder() = 0;
@@ -93,7 +90,6 @@ class vn_mc_decoder {
 
  private:
   void set_sink_caps(GstEvent* event);
-  void hold_back(vn_gst::EventPtr event);
   void drain();
 
   const vn_gst::CapsPtr original_pts_caps{gst_caps_new_empty_simple("timestamp/x-original-pts")};

@@ -188,7 +188,7 @@ bool vn_mc_mpa_encoder::sink_event(GstPad*, vn_gst::EventPtr event) {
       break;
   }
   if (!vn_gst::waits_for_output(event.get())) return sender_.push(std::move(event));
-  pending_events_.push_back(std::move(event));
+  vn_gst::hold_back(pending_events_, std::move(event));
   return true;
 }
 

@@ -154,7 +154,7 @@ bool vn_intel_avc_encoder::sink_event(GstPad*, EventPtr event) {
     default:
       if (!vn_gst::waits_for_output(event.get())) break;
       const std::lock_guard lock{event_mutex};
-      pending_events.push_back(std::move(event));
+      vn_gst::hold_back(pending_events, std::move(event));
       return true;
   }
   GST_DEBUG_OBJECT(element, "Sending event %p", event.get());
