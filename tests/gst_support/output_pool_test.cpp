@@ -45,4 +45,27 @@ TEST(OutputPool, FollowsTheAnswerAndNeverHasAMinimumAboveItsMaximum) {
   }
 }
 
+TEST(OutputPool, TellsAnExhaustedPoolFromOneThatRefusesWithoutWaiting) {
+  PoolPtr pool = create_own_pool({.size = 16, .min_buffers = 1, .max_buffers = 1}, {});
+  bool exhausted = true;
+  BufferPtr taken = get_free_buffer_now(pool, exhausted);
+  EXPECT_TRUE(taken);
+  EXPECT_FALSE(exhausted);
+
+  EXPECT_FALSE(get_free_buffer_now(pool, exhausted));
+  EXPECT_TRUE(exhausted);
+
+  gst_buffer_pool_set_flushing(pool.get(), TRUE);
+  EXPECT_FALSE(get_free_buffer_now(pool, exhausted));
+  EXPECT_FALSE(exhausted);
+  gst_buffer_pool_set_flushing(pool.get(), FALSE);
+
+  taken.reset();
+  gst_buffer_pool_set_active(pool.get(), FALSE);
+  EXPECT_FALSE(get_free_buffer_now(pool, exhausted));
+  EXPECT_FALSE(exhausted);
+  EXPECT_FALSE(get_free_buffer_now(nullptr, exhausted));
+  EXPECT_FALSE(exhausted);
+}
+
 }  // namespace

@@ -63,6 +63,18 @@ BufferPtr get_free_buffer(const PoolPtr& pool) {
   return BufferPtr{gst_buffer_make_writable(buffer)};
 }
 
+BufferPtr get_free_buffer_now(const PoolPtr& pool, bool& exhausted) {
+  exhausted = false;
+  if (!pool) return nullptr;
+  GstBufferPoolAcquireParams params{};
+  params.flags = GST_BUFFER_POOL_ACQUIRE_FLAG_DONTWAIT;
+  GstBuffer* buffer = nullptr;
+  // A pool answers EOS when it would have to wait, FLUSHING when it is inactive or flushing.
+  const GstFlowReturn flow = gst_buffer_pool_acquire_buffer(pool.get(), &buffer, &params);
+  exhausted = flow == GST_FLOW_EOS;
+  return flow == GST_FLOW_OK ? BufferPtr{gst_buffer_make_writable(buffer)} : nullptr;
+}
+
 void buffer_pool_deleter(GstBufferPool* pool) {
   if (gst_buffer_pool_is_active(pool)) gst_buffer_pool_set_active(pool, FALSE);
   gst_object_unref(pool);

@@ -40,6 +40,10 @@ PoolPtr create_own_pool(PoolFigures answered, const PoolRule& rule);
 // A writable buffer, or null without a pool or when it is inactive or flushing. Waits while all buffers are in use.
 BufferPtr get_free_buffer(const PoolPtr& pool);
 
+// For a thread that must not wait on downstream: a writable buffer when one is free at once, else null with
+// `exhausted` telling whether all were in use (false when there is no pool or it refuses, being inactive or flushing).
+BufferPtr get_free_buffer_now(const PoolPtr& pool, bool& exhausted);
+
 void buffer_pool_deleter(GstBufferPool* pool);
 
 }  // namespace vn_gst

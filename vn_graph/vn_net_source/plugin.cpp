@@ -29,6 +29,9 @@ void gst_vn_net_source_class_init(gpointer element_class, gpointer) {
   parent_class = GST_ELEMENT_CLASS(g_type_class_peek_parent(element_class));
   G_OBJECT_CLASS(element_class)->finalize = gst_vn_net_source_finalize;
   _Gstvnnetsource::forward_class_functions(element_class);
+  GST_ELEMENT_CLASS(element_class)->send_event = [](GstElement* self, GstEvent* event) {
+    return _Gstvnnetsource::object_of(self)->send_event(vn_gst::EventPtr{event});
+  };
   vn_net_source::install_properties(G_OBJECT_CLASS(element_class));
 }
 

@@ -10,6 +10,16 @@ constexpr uint64_t kPacketBytes = 188;
 constexpr uint64_t packets_per_buffer = 7;
 constexpr uint64_t kPushThreshold = packets_per_buffer * kPacketBytes;
 
+// Room for `fill` bytes and for pieces of `size` bytes up to the threshold: exact when the pieces are all alike.
+uint64_t capacity_for(uint64_t fill, uint64_t size) {
+  const uint64_t missing = fill < kPushThreshold ? kPushThreshold - fill : 1;
+  return fill + (size >= missing ? size : (missing + size - 1) / size * size);
+}
+
+vn_gst::BufferPtr new_buffer(uint64_t size) {
+  return vn_gst::BufferPtr{gst_buffer_new_allocate(nullptr, size, nullptr)};
+}
+
 }  // namespace
 
 vn_data_provider::vn_data_provider(_vn_net_pad& output, vn_gst::PoolPtr output_pool,
@@ -25,7 +35,8 @@ bool vn_data_provider::push_data(uint64_t pts, const uint8_t* data, uint64_t siz
 
 bool vn_data_provider::append(uint64_t pts, std::span<const uint8_t> bytes) {
   while (!bytes.empty()) {
-    if (!buffer && !begin_buffer(pts)) return false;
+    if (!buffer && !begin_buffer(pts, bytes.size())) return false;
+    if (!buffer->pool && map->size() - fill < bytes.size()) grow(bytes.size());
     const size_t count = std::min(bytes.size(), map->size() - fill);
     std::memcpy(map->data() + fill, bytes.data(), count);
     fill += count;
@@ -36,8 +47,15 @@ bool vn_data_provider::append(uint64_t pts, std::span<const uint8_t> bytes) {
   return true;
 }
 
-bool vn_data_provider::begin_buffer(uint64_t pts) {
-  buffer = vn_gst::get_free_buffer(pool);
+void vn_data_provider::push_gathered() {
+  if (buffer && fill > 0) push_buffer();
+}
+
+bool vn_data_provider::begin_buffer(uint64_t pts, uint64_t size) {
+  bool exhausted = false;
+  buffer = vn_gst::get_free_buffer_now(pool, exhausted);
+  // Downstream may hold every buffer of the pool for as long as it likes: a filesink does until it has 64 KiB.
+  if (exhausted) buffer = new_buffer(capacity_for(0, size));
   if (map.emplace(buffer.get(), GST_MAP_WRITE).size() == 0) {
     map.reset();
     buffer.reset();
@@ -53,6 +71,16 @@ bool vn_data_provider::begin_buffer(uint64_t pts) {
   offset += kPushThreshold;
   buffer->offset_end = offset;
   return true;
+}
+
+// Only for a buffer of our own, which is sized for what it gathers; a pool's buffer is pushed when full.
+void vn_data_provider::grow(uint64_t size) {
+  vn_gst::BufferPtr larger = new_buffer(capacity_for(fill, size));
+  gst_buffer_copy_into(larger.get(), buffer.get(), GST_BUFFER_COPY_METADATA, 0, -1);
+  gst_buffer_fill(larger.get(), 0, map->data(), fill);
+  map.reset();
+  buffer = std::move(larger);
+  map.emplace(buffer.get(), GST_MAP_WRITE);
 }
 
 void vn_data_provider::push_buffer() {

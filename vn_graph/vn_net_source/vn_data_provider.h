@@ -1,4 +1,5 @@
-// Packs received bytes into pool buffers of at least seven transport packets and pushes them. Streaming thread only.
+// Packs received bytes into buffers of at least seven transport packets and pushes them. Streaming thread only.
+// It never waits for downstream to give a pool buffer back: while all are out, it makes buffers of its own.
 #pragma once
 
 #include <gst/gst.h>
@@ -29,10 +30,13 @@ class vn_data_provider {
   // `raw` data is taken as it is; otherwise it is one packet that lacks its sync byte.
   // False when no buffer could be had.
   virtual bool push_data(uint64_t pts, const uint8_t* data, uint64_t size, bool raw);
+  // Pushes what has been gathered, however little, as at the end of the stream.
+  void push_gathered();
 
  private:
   bool append(uint64_t pts, std::span<const uint8_t> bytes);
-  bool begin_buffer(uint64_t pts);
+  bool begin_buffer(uint64_t pts, uint64_t size);
+  void grow(uint64_t size);
   void push_buffer();
 
   _vn_net_pad& net_pad;

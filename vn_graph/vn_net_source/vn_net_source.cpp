@@ -1,5 +1,6 @@
 #include "vn_net_source/vn_net_source.h"
 
+#include <algorithm>
 #include <future>
 #include <system_error>
 #include <utility>
@@ -20,6 +21,14 @@ constexpr auto kStartPatience = 500ms;
 constexpr auto kStopPatience = 50ms;
 constexpr auto kClosePatience = 1s;
 
+// A buffer carries the running time of its first datagram and leaves with the one that completes 1316 bytes: at once
+// for datagrams of seven packets, the usual way of carrying TS over IP; smaller ones take a time that depends on a rate
+// not known beforehand. The receiver stamps datagrams as it reads them, between pushes, so it cannot keep data back:
+// any latency that a sink waited for would delay the reading and the stamps behind it, and throttle the stream to one
+// buffer per latency period. So it adds nothing, and allows nothing to be added without a queue, as udpsrc.
+constexpr GstClockTime kMinLatency = 0;
+constexpr GstClockTime kMaxLatency = 0;
+
 const char* text_of(const GValue* value) {
   const char* text = g_value_get_string(value);
   return text ? text : "";
@@ -27,9 +36,16 @@ const char* text_of(const GValue* value) {
 
 gboolean gst_pad_net_query(GstPad* pad, GstObject* parent, GstQuery* query) {
   if (!parent) return FALSE;
-  if (GST_QUERY_TYPE(query) != GST_QUERY_CAPS) return gst_pad_query_default(pad, parent, query);
-  gst_query_set_caps_result(query, vn_net_source::net_pad_query_caps().get());
-  return TRUE;
+  switch (GST_QUERY_TYPE(query)) {
+    case GST_QUERY_CAPS:
+      gst_query_set_caps_result(query, vn_net_source::net_pad_query_caps().get());
+      return TRUE;
+    case GST_QUERY_LATENCY:
+      gst_query_set_latency(query, TRUE, kMinLatency, kMaxLatency);
+      return TRUE;
+    default:
+      return gst_pad_query_default(pad, parent, query);
+  }
 }
 
 gboolean gst_pad_net_sink_event(GstPad* pad, GstObject* parent, GstEvent* event) {
@@ -59,6 +75,8 @@ void vn_net_source::install_properties(GObjectClass* object_class) {
 
 vn_net_source::vn_net_source(GstElement* instance, GstElementClass* instance_parent_class)
     : element(instance), parent_class(instance_parent_class) {
+  // So that a bin sends it the EOS that ends a pipeline.
+  GST_OBJECT_FLAG_SET(element, GST_ELEMENT_FLAG_SOURCE);
   create_net_pad();
 }
 
@@ -160,16 +178,25 @@ GstStateChangeReturn vn_net_source::change_state(GstStateChange transition) {
   }
 }
 
+gboolean vn_net_source::send_event(vn_gst::EventPtr event) {
+  if (GST_EVENT_TYPE(event.get()) == GST_EVENT_EOS) return end_stream();
+  return parent_class->send_event(element, event.release());
+}
+
 bool vn_net_source::start() {
   const Settings run_settings = [this] {
     const std::lock_guard lock{settings_mutex};
     return settings;
   }();
   statistics.reset();
-  receiver = std::make_shared<vn_udp_source>(
-      [this](uint64_t pts, const uint8_t* data, uint64_t size) { push_data(pts, data, size); }, statistics);
-  // A receiver that did not open has said so, and the element runs on without data.
-  receiver->open(run_settings.address, run_settings.port, run_settings.interface);
+  {
+    const std::lock_guard lock{run_mutex};
+    eos_requested = false;
+    receiver = std::make_shared<vn_udp_source>(
+        [this](uint64_t pts, const uint8_t* data, uint64_t size) { push_data(pts, data, size); }, statistics);
+    // A receiver that did not open has said so, and the element runs on without data.
+    receiver->open(run_settings.address, run_settings.port, run_settings.interface);
+  }
 
   // Events and the ALLOCATION query can block just as buffers do, so they too are the streaming thread's.
   const auto begun = std::make_shared<std::promise<void>>();
@@ -177,12 +204,8 @@ bool vn_net_source::start() {
   const auto run = [this, run_settings, begun, run_receiver = receiver](const std::stop_token& stop_token) {
     begin_run(run_settings, stop_token);
     begun->set_value();
-    {
-      const std::stop_callback end_wait_for_buffer{stop_token, [this] {
-                                                     if (pool) gst_buffer_pool_set_flushing(pool.get(), TRUE);
-                                                   }};
-      run_receiver->work_thread();
-    }
+    run_receiver->work_thread();
+    if (wait_for_end_of_stream(stop_token)) push_end_of_stream();
     end_run();
   };
   try {
@@ -197,8 +220,21 @@ bool vn_net_source::start() {
 
 void vn_net_source::stop() {
   thread.request_stop();
-  if (receiver) std::exchange(receiver, nullptr)->close();
+  {
+    const std::lock_guard lock{run_mutex};
+    if (receiver) std::exchange(receiver, nullptr)->close();
+  }
   thread.wait_for(kStopPatience);
+}
+
+// Closing the socket ends the receiver's loop at once, and nothing more is read until the next run.
+bool vn_net_source::end_stream() {
+  const std::lock_guard lock{run_mutex};
+  if (!receiver) return false;
+  eos_requested = true;
+  receiver->close();
+  end_of_stream.notify_all();
+  return true;
 }
 
 void vn_net_source::close() {
@@ -255,14 +291,35 @@ bool vn_net_source::push_data(uint64_t pts, const uint8_t* data, uint64_t size) 
   statistics.system_time.store((std::chrono::steady_clock::now() - start_time) / 1ns, std::memory_order_relaxed);
   if (!vn_gst::isConnect(net_pad.pad.get())) return false;
 
-  if (net_pad.need_segment) {
-    GstSegment segment;
-    gst_segment_init(&segment, GST_FORMAT_TIME);
-    segment.start = pts;
-    gst_pad_push_event(net_pad.pad.get(), gst_event_new_segment(&segment));
-    net_pad.need_segment = false;
-  }
+  if (net_pad.need_segment) send_segment(pts);
   statistics.data_counter.fetch_add(size, std::memory_order_relaxed);
   if (provider) provider->push_data(pts, data, size, true);
   return true;
+}
+
+// The buffers keep the receiver's time stamps; the segment maps the first of them to the pipeline's running time now,
+// so that each buffer's running time is when its first datagram arrived.
+void vn_net_source::send_segment(uint64_t start) {
+  GstClockTimeDiff now = 0;
+  if (const vn_gst::Owned<GstClock> clock{gst_element_get_clock(element)}) {
+    now = GST_CLOCK_DIFF(gst_element_get_base_time(element), gst_clock_get_time(clock.get()));
+  }
+  GstSegment segment;
+  gst_segment_init(&segment, GST_FORMAT_TIME);
+  segment.start = start;
+  segment.base = std::max<GstClockTimeDiff>(now, 0);
+  gst_pad_push_event(net_pad.pad.get(), gst_event_new_segment(&segment));
+  net_pad.need_segment = false;
+}
+
+bool vn_net_source::wait_for_end_of_stream(const std::stop_token& stop_token) {
+  std::unique_lock lock{run_mutex};
+  return end_of_stream.wait(lock, stop_token, [this] { return eos_requested; }) && !stop_token.stop_requested();
+}
+
+void vn_net_source::push_end_of_stream() {
+  if (!vn_gst::isConnect(net_pad.pad.get())) return;
+  if (provider) provider->push_gathered();
+  if (net_pad.need_segment) send_segment(0);
+  gst_pad_push_event(net_pad.pad.get(), gst_event_new_eos());
 }

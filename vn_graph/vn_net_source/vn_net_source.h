@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,8 @@ class vn_net_source {
   void set_property(guint id, const GValue* value, GParamSpec* pspec);
   void get_property(guint id, GValue* value, GParamSpec* pspec);
   GstStateChangeReturn change_state(GstStateChange transition);
+  // An EOS ends the stream of the current run; other events are GStreamer's business.
+  gboolean send_event(vn_gst::EventPtr event);
 
   static vn_gst::CapsPtr net_pad_query_caps();
   // Whole milliseconds.
@@ -51,6 +54,7 @@ class vn_net_source {
   bool start();
   void stop();
   void close();
+  bool end_stream();
 
   // In the streaming thread.
   void begin_run(const Settings& run_settings, const std::stop_token& stop_token);
@@ -60,12 +64,18 @@ class vn_net_source {
   void send_stream_start(GstPad* pad, const char* stream_name);
   static bool set_pad_caps(GstPad* pad);
   bool push_data(uint64_t pts, const uint8_t* data, uint64_t size);
+  void send_segment(uint64_t start);
+  bool wait_for_end_of_stream(const std::stop_token& stop_token);
+  void push_end_of_stream();
 
   GstElement* element;
   GstElementClass* parent_class;
   vn_net_statistics statistics;
   std::mutex settings_mutex;
   Settings settings;
+  std::mutex run_mutex;  // Between the state changes and the thread that sends an EOS.
+  std::condition_variable_any end_of_stream;
+  bool eos_requested = false;               // For the current run.
   std::shared_ptr<vn_udp_source> receiver;  // Shared with its run; empty while stopped.
 
   // Only the streaming thread touches these, but for `net_pad.pad`.
