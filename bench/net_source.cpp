@@ -36,8 +36,9 @@ struct Reception {
 
 class Receiver {
  public:
-  explicit Receiver(const std::string& source)
-      : pipeline_(source + " port=" + std::to_string(kPort) + " ! fakesink name=sink sync=false async=false") {
+  explicit Receiver(const std::string& source,
+                    const std::string& downstream = "fakesink name=sink sync=false async=false")
+      : pipeline_(source + " port=" + std::to_string(kPort) + " ! " + downstream) {
     const auto count = [](GstPad*, GstPadProbeInfo*, gpointer counter) {
       ++*static_cast<std::atomic<size_t>*>(counter);
       return GST_PAD_PROBE_OK;
@@ -73,14 +74,23 @@ int main() {
   gst_init(nullptr, nullptr);
   const std::string ours = "vnnetsource interface=127.0.0.1";
   const std::string stock = "udpsrc address=127.0.0.1 buffer-size=4194304";
-  {
-    Receiver receiver{ours};
+  // A sink that keeps the latest 20000 buffers holds all of the source's pool and many more.
+  const struct {
+    const char* measure;
+    const char* downstream;
+  } downstreams[] = {
+      {"", "fakesink name=sink sync=false async=false"},
+      {", downstream holding 20000 buffers", "appsink name=sink sync=false async=false max-buffers=20000 drop=true"},
+  };
+  for (const auto& [measure, downstream] : downstreams) {
+    Receiver receiver{ours, downstream};
     double lost = receiver.receive(1e9, 1).lost;
     const double warm = test::resident_megabytes();
     lost += receiver.receive(1e9, 9).lost;
-    bench::report("vnnetsource", "datagrams lost in 10 s at 1 Gbit/s", lost, bench::at_most(0));
-    bench::report("vnnetsource", "resident memory, MB", test::resident_megabytes(), bench::at_most(64));
-    bench::report("vnnetsource", "resident memory at the end / after 1 s", test::resident_megabytes() / warm,
+    const std::string suffix = measure;
+    bench::report("vnnetsource", "datagrams lost in 10 s at 1 Gbit/s" + suffix, lost, bench::at_most(0));
+    bench::report("vnnetsource", "resident memory, MB" + suffix, test::resident_megabytes(), bench::at_most(64));
+    bench::report("vnnetsource", "resident memory at the end / after 1 s" + suffix, test::resident_megabytes() / warm,
                   bench::at_most(1.02));
   }
   const double ratio = bench::median_ratio(

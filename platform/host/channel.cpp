@@ -94,7 +94,7 @@ Receiver::Receiver(uint16_t port, Input input)
 }
 
 void Receiver::finish() {
-  gst_pad_send_event(graph.pad("demultiplexer", "sink"), gst_event_new_eos());
+  gst_element_send_event(graph.pipeline(), gst_event_new_eos());
   graph.wait_for_end();
 }
 

@@ -49,8 +49,8 @@ struct Receiver {
 
   explicit Receiver(uint16_t port, Input input = Input::kTransportStream);
 
-  // Takes out what the demultiplexer and the decoders hold. The network source has no end of its own, so call this
-  // once `received.bytes` says that everything has arrived.
+  // Ends the stream at the source and waits until the decoders have given out all that they hold. Datagrams still
+  // unread are not received, so call this once `received.bytes` says that everything has arrived.
   void finish();
 
   Traffic received;

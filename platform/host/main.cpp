@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; i += 2) {
     if (i + 1 == argc || !parse_option(argv[i], argv[i + 1], options)) {
-      std::fprintf(stderr, "run: bad option or value: %s (see ./run --help)\n", argv[i]);
+      std::fprintf(stderr, "run: bad option or value: %s '%s' (see ./run --help)\n", argv[i],
+                   i + 1 < argc ? argv[i + 1] : "");
       return 2;
     }
   }
