@@ -132,8 +132,7 @@ TEST(NetSource, SpreadsDataOverThePeersSmallBuffers) {
 TEST(NetSource, KeepsABurstThatArrivesWhileDownstreamHoldsEveryBuffer) {
   const SourceHarness source;
   source.play();
-  // The pool has 40 buffers. The other datagrams wait in the socket, which holds 92 of them by default and 184 under
-  // the usual net.core.rmem_max.
+  // The pool has 40 buffers; the others go out in buffers of the source's own.
   const Bytes bytes = random_bytes(200 * 1316);
   const UdpSender sender{kSourcePort};
   for (size_t at = 0; at < bytes.size(); at += 1316) {
@@ -143,6 +142,41 @@ TEST(NetSource, KeepsABurstThatArrivesWhileDownstreamHoldsEveryBuffer) {
     }
   }
   EXPECT_EQ(source.pull_bytes(bytes.size()), bytes);
+}
+
+TEST(NetSource, GathersIntoBuffersSizedForTheDataWhileDownstreamHoldsThePool) {
+  const vn_gst::Owned<GstBufferPool> pool{gst_buffer_pool_new()};
+  const SourceHarness source;
+  answer_allocation(source.pad(), pool.get(), {2000, 1, 1});
+  source.play();
+  const UdpSender sender{kSourcePort};
+  sender.send(random_bytes(1316));
+  const auto held = source.pull();
+  ASSERT_EQ(held->pool, pool.get());
+
+  const struct {
+    std::vector<size_t> datagrams;
+    size_t buffer;
+  } cases[] = {
+      {{1316}, 1316},
+      {{188, 188, 188, 188, 188, 188, 188}, 1316},
+      {{376, 376, 376, 376}, 1504},
+      {{1315, 64000}, 65315},
+  };
+  for (const auto& c : cases) {
+    const Bytes bytes = random_bytes(c.buffer, c.buffer);
+    size_t at = 0;
+    for (const size_t size : c.datagrams) sender.send(std::span{bytes}.subspan(std::exchange(at, at + size), size));
+    const auto buffer = source.pull();
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(bytes_of(buffer.get()), bytes);
+    EXPECT_EQ(buffer->pool, nullptr);
+    gsize capacity = 0;
+    gst_buffer_get_sizes(buffer.get(), nullptr, &capacity);
+    // The allocator keeps a few bytes for alignment.
+    EXPECT_LT(capacity, c.buffer + 64);
+  }
+  EXPECT_EQ(source.statistic("Last error"), "");
 }
 
 TEST(NetSource, ReceivesOnADescriptorAbove1023) {
