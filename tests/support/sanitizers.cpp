@@ -29,7 +29,9 @@ const char* __tsan_default_suppressions() {
   return "called_from_lib:libglib-2.0.so\n"
          "called_from_lib:libgobject-2.0.so\n"
          "called_from_lib:libgstreamer-1.0.so\n"
-         "called_from_lib:libgstbase-1.0.so\n";
+         "called_from_lib:libgstbase-1.0.so\n"
+         // filesink's writev of a pool's buffer, which the pool's lock-free queue orders before its next use.
+         "called_from_lib:libgstcoreelements.so\n";
 }
 
 // GLib locks with futexes and GStreamer counts references with atomics, neither of which ThreadSanitizer sees.

@@ -15,6 +15,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t kDatagramBytes = 1316;
 constexpr uint16_t kStockPort = 20002;
+#ifdef __SANITIZE_THREAD__
+// Instrumented, the receiver cannot keep up with 1 Gbit/s. Downstream holds the buffers at any rate.
+constexpr uint64_t kRecordingBitsPerSecond = 200'000'000;
+#else
+constexpr uint64_t kRecordingBitsPerSecond = 1'000'000'000;
+#endif
 constexpr const char* kVideoSink = "fakesink sync=true max-lateness=20000000";
 
 // Datagram `index` of a stream, different in every byte position.
@@ -88,7 +94,8 @@ TEST_P(NetSourceRecording, RecordsEveryByteAt1GbitPerSecond) {
     const Pipeline pipeline{std::string{"vnnetsource name=source ! "} + GetParam() + " location=" + file};
     ASSERT_NE(pipeline.set_state(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
     const UdpSender sender{kSourcePort};
-    send_paced({&sender}, kDatagrams, std::chrono::nanoseconds{kDatagramBytes * 8});
+    send_paced({&sender}, kDatagrams,
+               std::chrono::nanoseconds{kDatagramBytes * 8 * 1'000'000'000 / kRecordingBitsPerSecond});
     ASSERT_TRUE(has_counted(pipeline["source"], kDatagrams * kDatagramBytes))
         << statistic_of(pipeline["source"], "Data counter [byte]");
     ASSERT_EQ(end_stream(pipeline, 5s), "");
