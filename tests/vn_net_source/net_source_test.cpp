@@ -163,6 +163,8 @@ TEST(NetSource, GathersIntoBuffersSizedForTheDataWhileDownstreamHoldsThePool) {
       {{376, 376, 376, 376}, 1504},
       {{1315, 64000}, 65315},
   };
+  uint64_t offset = 0;
+  GstClockTime previous_pts = held->pts;
   for (const auto& c : cases) {
     const Bytes bytes = random_bytes(c.buffer, c.buffer);
     size_t at = 0;
@@ -171,6 +173,9 @@ TEST(NetSource, GathersIntoBuffersSizedForTheDataWhileDownstreamHoldsThePool) {
     ASSERT_TRUE(buffer);
     EXPECT_EQ(bytes_of(buffer.get()), bytes);
     EXPECT_EQ(buffer->pool, nullptr);
+    EXPECT_TRUE(GST_BUFFER_FLAG_IS_SET(buffer.get(), GST_BUFFER_FLAG_LIVE));
+    EXPECT_GT(buffer->pts, std::exchange(previous_pts, buffer->pts));
+    EXPECT_EQ(buffer->offset, offset += 1316);
     gsize capacity = 0;
     gst_buffer_get_sizes(buffer.get(), nullptr, &capacity);
     // The allocator keeps a few bytes for alignment.

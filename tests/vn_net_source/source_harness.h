@@ -27,7 +27,7 @@ class SourceHarness {
     load_plugin("vnnetsource");
     element_.reset(GST_ELEMENT(gst_object_ref_sink(gst_parse_launch(("vnnetsource " + properties).c_str(), nullptr))));
     harness_.reset(gst_harness_new_with_element(element(), nullptr, "src_net"));
-    // A harness starts an element that is not flagged as a source; the tests choose the moment themselves.
+    // Whatever the harness has done, the tests choose the moment to start.
     gst_element_set_state(element(), GST_STATE_READY);
     while (vn_gst::EventPtr{gst_harness_try_pull_event(get())}) continue;
   }

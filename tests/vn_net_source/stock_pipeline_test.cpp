@@ -211,6 +211,7 @@ TEST(NetSourceEnd, SendsWhatItHasGatheredThenTheEndAndStartsAfreshInTheNextRun) 
     // The sink posts the end once it has handed out all that it holds.
     EXPECT_EQ(wait_for_end(pipeline, 1s), "");
     EXPECT_TRUE(gst_app_sink_is_eos(sink));
+    EXPECT_EQ(statistic_of(pipeline["source"], "Last error"), "");
 
     // Not to be read: the next run's first buffer must be its own.
     sender.send(random_bytes(1316, 99));
