@@ -1,73 +1,15 @@
-// The network source behind the stock elements that users put there: recording sinks, synchronised sinks, EOS.
+// The network source behind the stock elements that users put there: synchronised sinks, EOS.
 #include <gst/app/gstappsink.h>
 
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-
-#include "vn_net_source/source_harness.h"
+#include "vn_net_source/stock_pipeline.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace test;
-using Clock = std::chrono::steady_clock;
 
-constexpr size_t kDatagramBytes = 1316;
 constexpr uint16_t kStockPort = 20002;
-#ifdef __SANITIZE_THREAD__
-// Instrumented, the receiver cannot keep up with 1 Gbit/s. Downstream holds the buffers at any rate.
-constexpr uint64_t kRecordingBitsPerSecond = 200'000'000;
-#else
-constexpr uint64_t kRecordingBitsPerSecond = 1'000'000'000;
-#endif
 constexpr const char* kVideoSink = "fakesink sync=true max-lateness=20000000";
-
-// Datagram `index` of a stream, different in every byte position.
-void fill_datagram(uint64_t index, uint8_t* bytes) {
-  uint64_t state = index * 0x9E3779B97F4A7C15u + 1;
-  for (size_t at = 0; at < kDatagramBytes; at += sizeof state) {
-    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-    std::memcpy(bytes + at, &state, std::min(sizeof state, kDatagramBytes - at));
-  }
-}
-
-// Evenly spaced over `interval` each, to every sender in turn.
-void send_paced(const std::vector<const UdpSender*>& senders, uint64_t count, std::chrono::nanoseconds interval) {
-  Bytes datagram(kDatagramBytes);
-  const auto start = Clock::now();
-  for (uint64_t i = 0; i < count; ++i) {
-    while (Clock::now() < start + i * interval) continue;
-    fill_datagram(i, datagram.data());
-    for (const UdpSender* sender : senders) sender->send(datagram);
-  }
-}
-
-[[nodiscard]] bool has_counted(GstElement* source, uint64_t bytes) {
-  return wait_until([&] { return statistic_of(source, "Data counter [byte]") == std::to_string(bytes); });
-}
-
-// As `gst-launch-1.0 -e` does on Ctrl-C.
-void send_eos(const Pipeline& pipeline) {
-  const vn_gst::Owned<GstBus> bus{gst_element_get_bus(pipeline.get())};
-  gst_bus_set_flushing(bus.get(), TRUE);
-  gst_bus_set_flushing(bus.get(), FALSE);
-  gst_element_send_event(pipeline.get(), gst_event_new_eos());
-}
-
-// Empty when the pipeline has ended within `limit`.
-std::string wait_for_end(const Pipeline& pipeline, std::chrono::milliseconds limit) {
-  const vn_gst::Owned<GstBus> bus{gst_element_get_bus(pipeline.get())};
-  const vn_gst::Owned<GstMessage> message{gst_bus_timed_pop_filtered(
-      bus.get(), std::chrono::nanoseconds{limit}.count(), GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))};
-  if (!message) return "no EOS within " + std::to_string(limit.count()) + " ms";
-  return GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS ? "" : "an error";
-}
-
-std::string end_stream(const Pipeline& pipeline, std::chrono::milliseconds limit) {
-  send_eos(pipeline);
-  return wait_for_end(pipeline, limit);
-}
 
 GstClockTime running_time(GstElement* pipeline) {
   const vn_gst::Owned<GstClock> clock{gst_element_get_clock(pipeline)};
@@ -82,38 +24,6 @@ guint64 rendered_by(GstElement* sink) {
   gst_structure_free(stats);
   return rendered;
 }
-
-class NetSourceRecording : public testing::TestWithParam<const char*> {};
-
-// A recording sink holds what it has not yet written, so downstream may keep many buffers at once.
-TEST_P(NetSourceRecording, RecordsEveryByteAt1GbitPerSecond) {
-  constexpr uint64_t kDatagrams = 190'000;
-  load_plugin("vnnetsource");
-  const std::string file = testing::TempDir() + "recording-" + std::to_string(getpid()) + ".ts";
-  {
-    const Pipeline pipeline{std::string{"vnnetsource name=source ! "} + GetParam() + " location=" + file};
-    ASSERT_NE(pipeline.set_state(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
-    const UdpSender sender{kSourcePort};
-    send_paced({&sender}, kDatagrams,
-               std::chrono::nanoseconds{kDatagramBytes * 8 * 1'000'000'000 / kRecordingBitsPerSecond});
-    ASSERT_TRUE(has_counted(pipeline["source"], kDatagrams * kDatagramBytes))
-        << statistic_of(pipeline["source"], "Data counter [byte]");
-    ASSERT_EQ(end_stream(pipeline, 5s), "");
-  }
-
-  ASSERT_EQ(std::filesystem::file_size(file), kDatagrams * kDatagramBytes);
-  std::ifstream recording{file, std::ios::binary};
-  Bytes expected(kDatagramBytes), recorded(kDatagramBytes);
-  for (uint64_t i = 0; i < kDatagrams; ++i) {
-    fill_datagram(i, expected.data());
-    recording.read(reinterpret_cast<char*>(recorded.data()), kDatagramBytes);
-    ASSERT_EQ(recorded, expected) << "datagram " << i;
-  }
-  std::filesystem::remove(file);
-}
-
-INSTANTIATE_TEST_SUITE_P(, NetSourceRecording, testing::Values("filesink", "queue ! filesink"),
-                         [](const auto& row) { return row.index == 0 ? "FileSink" : "QueueAndFileSink"; });
 
 // Data that begins well after PLAYING, and again after a pause, is on time for a sink that synchronises, as udpsrc's
 // is.
