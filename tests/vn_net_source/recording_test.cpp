@@ -9,7 +9,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace test;
 
-#ifdef __SANITIZE_THREAD__
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 // Instrumented, the receiver cannot keep up with 1 Gbit/s. Downstream holds the buffers at any rate.
 constexpr uint64_t kRecordingBitsPerSecond = 200'000'000;
 #else
