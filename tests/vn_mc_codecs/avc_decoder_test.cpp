@@ -98,7 +98,7 @@ TEST(AvcDecoder, GivesEveryPictureWithItsTimesFlagsAndShape) {
         EXPECT_TRUE(picture.has(std::string{"framerate=25/1,"} + fields));
         EXPECT_EQ(picture.flags & (kInterlaced | kTopFirst), flags);
       }
-      EXPECT_EQ(std::ranges::count(rig.log, "caps"), 2) << "the provisional caps and those of the first picture";
+      EXPECT_EQ(std::ranges::count(rig.log, "caps"), 1) << "the sink caps give no size, so only the picture's";
     }
   }
 }
@@ -229,8 +229,8 @@ TEST(AvcDecoder, GivesUpTheOldStreamsPicturesBeforeANewStreamStarts) {
   rig.push_all(stream);
   rig.end_stream();
   expect_only(rig, {later, stream});
-  EXPECT_THAT(rig.log, ElementsAre("caps", "caps", "segment", "100000", "100040", "100080", "100120", "stream-start",
-                                   "0", "40", "80", "120", "eos"));
+  EXPECT_THAT(rig.log, ElementsAre("caps", "segment", "100000", "100040", "100080", "100120", "stream-start", "0", "40",
+                                   "80", "120", "eos"));
 }
 
 TEST(AvcDecoder, RunsAgainFromReadyWithoutRemainsOfTheLastRun) {
@@ -241,7 +241,7 @@ TEST(AvcDecoder, RunsAgainFromReadyWithoutRemainsOfTheLastRun) {
   rig.restart();
   rig.push_all(stream);
   rig.end_stream();
-  EXPECT_THAT(rig.log, ElementsAre("stream-start", "caps", "caps", "segment", "0", "40", "80", "120", "eos"));
+  EXPECT_THAT(rig.log, ElementsAre("stream-start", "caps", "segment", "0", "40", "80", "120", "eos"));
 }
 
 TEST(AvcDecoder, KeepsEventsInFrontOfThePicturesThatFollowedThem) {
@@ -261,7 +261,7 @@ TEST(AvcDecoder, KeepsEventsInFrontOfThePicturesThatFollowedThem) {
   rig.push({{}, GST_SECOND});
   rig.send_marker("after-the-last-buffer");
   rig.end_stream();
-  EXPECT_THAT(rig.log, ElementsAre("caps", "unstamped", "caps", "segment", "0", "before-B", "40", "80", "before-P",
+  EXPECT_THAT(rig.log, ElementsAre("caps", "segment", "unstamped", "0", "before-B", "40", "80", "before-P",
                                    "also-before-P", "120", "beyond-the-end", "eos"));
 }
 
@@ -274,13 +274,15 @@ TEST(AvcDecoder, DoesNotStrandEventsWhenTimeStampsJumpBack) {
   rig.push({{}, 501 * GST_SECOND});
   rig.push_all(stream);
   rig.end_stream();
-  EXPECT_THAT(rig.log, ElementsAre("caps", "caps", "segment", "500000", "500040", "lost", "0", "40", "eos"));
+  EXPECT_THAT(rig.log, ElementsAre("caps", "segment", "500000", "500040", "lost", "0", "40", "eos"));
 }
 
-TEST(AvcDecoder, BuildsProvisionalCapsFromWhatIsGiven) {
+// Behind a demultiplexer the sink caps give no size, and only the first picture can tell it.
+TEST(AvcDecoder, BuildsProvisionalCapsOnlyFromASize) {
   const char* peer = "video/x-raw,format=YUY2,width=[16,4096],height=[8,4096],framerate=[25/1,60/1]";
   const std::pair<const char*, const char*> kCases[] = {
-      {"", "width=16,height=8,framerate=25/1"},
+      {"", nullptr},
+      {",framerate=25/1", nullptr},
       {",width=720,height=576,framerate=50/1,pixel-aspect-ratio=16/11,colorimetry=bt601",
        "width=720,height=576,framerate=50/1,pixel-aspect-ratio=16/11,colorimetry=bt601"},
   };
@@ -288,6 +290,10 @@ TEST(AvcDecoder, BuildsProvisionalCapsFromWhatIsGiven) {
     DecoderRig rig{kAvcDecoder, std::string{kBareAvcCaps} + given, peer};
     rig.push({{}, 0});
     const Output provisional{{}, 0, 0, 0, 0, vn_gst::CapsPtr{gst_pad_get_current_caps(rig.src_pad())}};
+    if (!fields) {
+      EXPECT_FALSE(provisional.caps) << given;
+      continue;
+    }
     ASSERT_TRUE(provisional.caps) << given;
     EXPECT_TRUE(provisional.has(std::string{"format=YUY2,"} + fields)) << given;
   }

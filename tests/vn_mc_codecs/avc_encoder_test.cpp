@@ -344,15 +344,20 @@ TEST(AvcEncoder, ShortAndUnreadableFramesAreErrors) {
   EXPECT_THAT(encoder.log, testing::EndsWith("segment 0 eos "));
 }
 
-TEST(AvcEncoder, AFailedPushIsPrintedAndEncodingGoesOn) {
+TEST(AvcEncoder, AFailedPushIsPrintedAndGoesBackUpstream) {
   AvcEncoder encoder;
   encoder.start(kSmall.caps());
   gst_pad_set_chain_function(encoder.get()->sinkpad, [](GstPad*, GstObject*, GstBuffer* buffer) {
     gst_buffer_unref(buffer);
     return GST_FLOW_ERROR;
   });
-  EXPECT_THAT(printed_by([&] { encoder.push_frames(kSmall, 0, 40); }),
+  std::vector<GstFlowReturn> flows;
+  EXPECT_THAT(printed_by([&] {
+                for (int i = 0; i < 40; ++i) flows.push_back(encoder.push(frame_buffer(moving_pattern(kSmall, i), i)));
+              }),
               testing::StartsWith("vnmcavcencoder: Cannot push output: ret = -5"));
+  EXPECT_THAT(flows, testing::Contains(GST_FLOW_ERROR));
+  EXPECT_THAT(flows, testing::Each(testing::AnyOf(GST_FLOW_OK, GST_FLOW_ERROR)));
 }
 
 }  // namespace

@@ -135,7 +135,9 @@ TEST(MpaDecoder, SendsOnlyFormatsThatThePeerTakes) {
                  "audio/x-raw,rate=48000,channels=2,channel-mask=(bitmask)3; audio/x-raw,rate=48000"};
   const Stream stream = stock_mpeg_audio(kDvb, 2);
   rig.push_all(stream);
-  rig.push_all(shifted(stock_mpeg_audio({2, 32000, 2}, 2), GST_SECOND));
+  for (const Piece& refused : shifted(stock_mpeg_audio({2, 32000, 2}, 2), GST_SECOND)) {
+    EXPECT_EQ(rig.push(refused), GST_FLOW_NOT_NEGOTIATED);
+  }
   rig.push_all(shifted(stream, 2 * GST_SECOND));
   EXPECT_THAT(rig.log, ElementsAre("caps", "segment", "0", "24", "caps", "2000", "2024"));
 }

@@ -1,7 +1,5 @@
 #include "gst_support/event_queue.h"
 
-#include <algorithm>
-
 namespace vn_gst {
 
 bool waits_for_output(const GstEvent* event) {
@@ -10,18 +8,21 @@ bool waits_for_output(const GstEvent* event) {
          type != GST_EVENT_EOS;
 }
 
+bool survives_flush(const GstEvent* event) {
+  return GST_EVENT_IS_STICKY(event) && GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT;
+}
+
+void forget_flushed(EventList& events) {
+  std::erase_if(events, [](const EventPtr& event) { return !survives_flush(event.get()); });
+}
+
 void hold_back(EventList& events, EventPtr event) {
   events.push_back(std::move(event));
   if (events.size() <= kMaxWaitingEvents) return;
 
   // Upstream may send GAP events for as long as a stream is silent.
-  for (auto old = events.begin(); old != events.end(); ++old) {
-    const auto same_type = [&](const EventPtr& later) { return later->type == (*old)->type; };
-    if (std::any_of(old + 1, events.end(), same_type)) {
-      events.erase(old);
-      return;
-    }
-  }
+  const auto old = oldest_repeated(events, [](const EventPtr& held) { return held.get(); });
+  if (old != events.end()) events.erase(old);
 }
 
 bool EventSender::push(EventPtr event) const {

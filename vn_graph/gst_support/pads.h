@@ -3,6 +3,8 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
+
 #include "gst_support/owned.h"
 
 namespace vn_gst {
@@ -15,6 +17,24 @@ inline bool isConnect(GstPad* pad) { return pad && gst_pad_is_linked(pad); }
 
 // Answers a CAPS query with the pad's template, in the filter's order of preference. Other queries get the default.
 bool answer_sink_query(GstPad* pad, GstElement* element, GstQuery* query);
+
+// Whether a flow that downstream answered must go back upstream. FLUSHING, EOS and NOT_LINKED need not.
+inline bool is_refusal(GstFlowReturn flow) { return flow <= GST_FLOW_NOT_NEGOTIATED; }
+
+// The first refusal met where no chain function can return it at once: in a codec library's callback, or on a work
+// thread. The next chain call takes it. Any thread may note one.
+class RefusalRecord {
+ public:
+  void note(GstFlowReturn flow) {
+    GstFlowReturn none = GST_FLOW_OK;
+    if (is_refusal(flow)) flow_.compare_exchange_strong(none, flow);
+  }
+  // What was noted since the last call, or OK.
+  GstFlowReturn take() { return flow_.exchange(GST_FLOW_OK); }
+
+ private:
+  std::atomic<GstFlowReturn> flow_{GST_FLOW_OK};
+};
 
 // Posts an element error and returns `flow`, for a chain function to return in turn.
 GstFlowReturn fail_stream(GstElement* element, const char* reason, GstFlowReturn flow = GST_FLOW_ERROR);

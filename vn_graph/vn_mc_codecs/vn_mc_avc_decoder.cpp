@@ -3,6 +3,7 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -80,6 +81,11 @@ void set_given_fields(GstCaps* caps, const GstVideoInfo& info) {
   if (info.fps_n == 0) restore("framerate");
 }
 
+bool has_size(const CapsPtr& caps) {
+  const auto info = video_info_of(caps);
+  return info && info->width > 0 && info->height > 0;
+}
+
 void set_field_flags(GstBuffer* buffer, const PIC_ParamsEx& picture) {
   GST_BUFFER_FLAG_UNSET(buffer, GST_VIDEO_BUFFER_FLAG_INTERLACED | GST_VIDEO_BUFFER_FLAG_TFF);
   if (picture.progressive) return;
@@ -121,8 +127,20 @@ void vn_mc_avc_decoder::stop_decoder() {
   vn_mc_decoder::stop_decoder();
 }
 
+// Events that outlive the flush go with the next input, ahead of those that came after them.
+void vn_mc_avc_decoder::flush_decoder() {
+  EventList waiting;
+  for (auto& [key, event] : timed_events) waiting.push_back(std::move(event));
+  timed_events.clear();
+  std::ranges::move(pending_events, std::back_inserter(waiting));
+  pending_events = std::move(waiting);
+  last_picture_pts = 0;
+  vn_mc_decoder::flush_decoder();
+}
+
 void vn_mc_avc_decoder::prepare_output(GstClockTime pts) {
-  if (!output_caps) {
+  // Without a size from upstream, as behind a demultiplexer, only the first picture can tell what the caps are.
+  if (!output_caps && has_size(sink_caps)) {
     // These caps are provisional. The next picture may fit them, but then not a pool for pictures of another size.
     const uint32_t pool_frame_size = layout.frame_size;
     output_caps = negotiate_caps(nullptr, nullptr);
@@ -151,6 +169,10 @@ vn_mc_decoder::Step vn_mc_avc_decoder::step(Bytes data) {
     set_output_caps(output_caps);
     pool.reset();
     pool = negotiate_memory();
+  }
+  if (!is_fixed(output_caps)) {
+    GST_CAT_WARNING_OBJECT(category, element, "downstream takes no caps for this picture");
+    return {taken, true, GST_FLOW_NOT_NEGOTIATED};
   }
   const GstFlowReturn flow = fill_frame(sequence, picture);
   return {taken, true, flow == GST_FLOW_FLUSHING ? GST_FLOW_OK : flow};
@@ -246,7 +268,15 @@ void vn_mc_avc_decoder::schedule_pending_events(GstClockTime pts) {
     if (gst_pad_has_current_caps(src_pad.get())) return events.push(pending_events);
     pts = 0;  // The peer refused the provisional caps, and a segment must not overtake the real ones.
   }
-  if (timed_events.size() >= kMaxWaitingEvents) push_timed_events(G_MAXUINT64);
+  if (timed_events.size() >= kMaxWaitingEvents) {
+    // Nothing may go before the caps, which may wait for the first picture. Until then a repeated kind makes room.
+    if (gst_pad_has_current_caps(src_pad.get())) {
+      push_timed_events(G_MAXUINT64);
+    } else if (const auto old = oldest_repeated(timed_events, [](const auto& entry) { return entry.second.get(); });
+               old != timed_events.end()) {
+      timed_events.erase(old);
+    }
+  }
   for (EventPtr& event : pending_events) timed_events.emplace(pts, std::move(event));
   pending_events.clear();
 }

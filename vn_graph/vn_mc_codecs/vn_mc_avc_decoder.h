@@ -26,6 +26,7 @@ class vn_mc_avc_decoder final : public vn_mc_decoder {
  private:
   bool start_decoder() override;
   void stop_decoder() override;
+  void flush_decoder() override;
   void prepare_output(GstClockTime pts) override;
   GstFlowReturn decode(Bytes data, GstClockTime pts, GstClockTime original_pts) override;
   Step step(Bytes data) override;

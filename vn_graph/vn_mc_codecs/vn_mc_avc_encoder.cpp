@@ -1,5 +1,7 @@
 #include "vn_mc_codecs/vn_mc_avc_encoder.h"
 
+#include <utility>
+
 #include "gst_support/mapped_buffer.h"
 #include "gst_support/video_caps.h"
 
@@ -100,20 +102,17 @@ bool vn_mc_avc_encoder::sink_event(GstPad*, vn_gst::EventPtr event) {
       GstCaps* caps = nullptr;
       gst_event_parse_caps(event.get(), &caps);
       gst_video_info_from_caps(&video_info_, caps);
+      ended_ = false;
       // The caps may be provisional, so a failed start is only reported when a frame meets it.
       start_encoder();
       return true;
     }
     case GST_EVENT_EOS:
       stop_encoder();
+      ended_ = true;
       break;
     case GST_EVENT_FLUSH_STOP:
-      // The source pad still flushes, so the frames inside are discarded and cannot overtake the next segment.
-      if (codec_) {
-        close_codec();
-        open_codec();
-      }
-      break;
+      return flush_stop(std::move(event));
     default:
       break;
   }
@@ -122,6 +121,19 @@ bool vn_mc_avc_encoder::sink_event(GstPad*, vn_gst::EventPtr event) {
   const std::lock_guard lock{mutex_};
   vn_gst::hold_back(pending_events_, std::move(event));
   return true;
+}
+
+// The source pad still flushes while the codec closes, so the frames inside are discarded and cannot overtake the next
+// segment. Caps are sticky and do not come again, so an encoder that EOS stopped starts again with those that it has.
+bool vn_mc_avc_encoder::flush_stop(vn_gst::EventPtr event) {
+  if (codec_) {
+    close_codec();
+    open_codec();
+  }
+  refusal_.take();
+  const bool sent = sender_.push(std::move(event));
+  if (std::exchange(ended_, false)) start_encoder();
+  return sent;
 }
 
 bool vn_mc_avc_encoder::start_encoder() {
@@ -220,6 +232,7 @@ void vn_mc_avc_encoder::stop_encoder() {
 
 void vn_mc_avc_encoder::finish() {
   stop_encoder();
+  ended_ = false;
   meta_pool_.clear();
 }
 
@@ -254,7 +267,7 @@ GstFlowReturn vn_mc_avc_encoder::push_frame(vn_gst::BufferPtr buffer) {
   h264OutVideoPutFrame(codec_.get(), frame.data(), video_info_.size / video_info_.height, video_info_.width,
                        video_info_.height, format == GST_VIDEO_FORMAT_UYVY ? kH264FourccUyvy : kH264FourccYuy2,
                        options);
-  return GST_FLOW_OK;
+  return refusal_.take();
 }
 
 // The record takes over the pending events.
@@ -294,6 +307,7 @@ void vn_mc_avc_encoder::push_event(vn_gst::EventList& events) { sender_.push(eve
 void vn_mc_avc_encoder::frame_encoded(vn_gst::BufferPtr buffer) {
   const GstFlowReturn flow = gst_pad_push(src_pad_.get(), buffer.release());
   if (flow == GST_FLOW_OK || flow == GST_FLOW_FLUSHING) return;
+  refusal_.note(flow);
   g_print("vnmcavcencoder: Cannot push output: ret = %d", flow);
   GST_ERROR_OBJECT(element_, "Cannot push output: %d", flow);
 }

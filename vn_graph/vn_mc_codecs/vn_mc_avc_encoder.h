@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "gst_support/event_queue.h"
+#include "gst_support/pads.h"
 #include "mc/avc_encoder.h"
 #include "vn_mc_codecs/vn_mc_callbacks.h"
 #include "vn_mc_codecs/vn_mc_encoder_bufstream.h"
@@ -51,6 +52,7 @@ class vn_mc_avc_encoder {
   enc_user_data* get_afd() { return &afd_user_data_; }
   void set_chapter_list_to_encoder(const h264_chapter_list* chapters);
 
+  bool flush_stop(vn_gst::EventPtr event);
   bool start_encoder();
   void stop_encoder();
   h264_v_settings settings_for_input();
@@ -68,6 +70,7 @@ class vn_mc_avc_encoder {
   vn_gst::PadPtr sink_pad_;
   vn_gst::PadPtr src_pad_;
   vn_gst::EventSender sender_;
+  vn_gst::RefusalRecord refusal_;  // Of the pushes that the library's callbacks make.
   vn_mc_callbacks callbacks_;
   std::array<uint8_t, 9> afd_{};
   enc_user_data afd_user_data_{};
@@ -82,6 +85,7 @@ class vn_mc_avc_encoder {
   vn_gst::EventList pending_events_;
 
   GstVideoInfo video_info_{};
+  bool ended_ = false;                  // Stopped by EOS, with caps that a flush starts it again with.
   h264_v_settings running_settings_{};  // settings_ as they were at the start, completed and checked.
   vn_gst::PoolPtr pool_;
   std::unique_ptr<vn_mc_encoder_bufstream<vn_mc_avc_encoder>> stream_;

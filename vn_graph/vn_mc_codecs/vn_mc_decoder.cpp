@@ -48,12 +48,21 @@ GstStateChangeReturn vn_mc_decoder::after_transition(GstStateChange transition, 
   return result;
 }
 
+// The sink caps stay: after a flush no CAPS event comes again.
 void vn_mc_decoder::stop_decoder() {
   holds_input = false;
-  sink_caps.reset();
   output_caps.reset();
   decoder.reset();
   pool.reset();
+}
+
+// What the library holds is of the time before the flush, and so are the events that wait for it. A decoder that EOS
+// closed opens again, as no STREAM_START follows a flush.
+void vn_mc_decoder::flush_decoder() {
+  holds_input = false;
+  forget_flushed(pending_events);
+  decoder.reset();
+  start_decoder();
 }
 
 bool vn_mc_decoder::sink_query(GstPad* pad, GstQuery* query) {
@@ -76,7 +85,7 @@ bool vn_mc_decoder::sink_event(GstPad*, EventPtr event) {
       stop_decoder();
       break;
     case GST_EVENT_FLUSH_STOP:
-      holds_input = false;
+      flush_decoder();
       break;
     case GST_EVENT_SEGMENT:
       event = to_open_time_segment(event.get());

@@ -47,6 +47,8 @@ class vn_mc_decoder {
   virtual bool start_decoder() = 0;
   // An override lets go of its own state first, then calls this one.
   virtual void stop_decoder();
+  // At FLUSH_STOP. An override lets go of its own waiting events first, then calls this one.
+  virtual void flush_decoder();
   // Called with the PTS of each input buffer, before `decode`.
   virtual void prepare_output(GstClockTime pts) = 0;
   virtual GstFlowReturn decode(Bytes data, GstClockTime pts, GstClockTime original_pts) = 0;
@@ -55,7 +57,10 @@ class vn_mc_decoder {
 
   // For change_state, given what the parent class made of the transition.
   GstStateChangeReturn after_transition(GstStateChange transition, GstStateChangeReturn result);
-  void finish() { stop_decoder(); }
+  void finish() {
+    stop_decoder();
+    sink_caps.reset();
+  }
 
   // Takes steps until the library has all the bytes, or one fails.
   GstFlowReturn feed(Bytes data);

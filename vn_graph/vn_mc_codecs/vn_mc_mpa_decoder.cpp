@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "gst_support/pads.h"
+
 using namespace vn_gst;
 
 GstDebugCategory* gst_vnmcmpadecoder_debug_category = nullptr;
@@ -121,11 +123,12 @@ vn_mc_decoder::Step vn_mc_mpa_decoder::step(Bytes data) {
   const uint64_t size = out_desc.size;
   BufferPtr frame = close_out_buffer();
   const auto* header = request_record<aud_frame_hdr>(kMpaRequestFrameHeader);
+  GstFlowReturn flow = GST_FLOW_OK;
   if (header && header->sampling_rate != 0 && size <= capacity) {
     gst_buffer_set_size(frame.get(), size);
-    push_frame(std::move(frame), *header);
+    flow = push_frame(std::move(frame), *header);
   }
-  return {taken, true};
+  return {taken, true, is_refusal(flow) ? flow : GST_FLOW_OK};
 }
 
 bool vn_mc_mpa_decoder::open_out_buffer() {
@@ -150,7 +153,7 @@ BufferPtr vn_mc_mpa_decoder::close_out_buffer() {
   return std::move(out_buffer);
 }
 
-void vn_mc_mpa_decoder::push_frame(BufferPtr frame, const aud_frame_hdr& header) {
+GstFlowReturn vn_mc_mpa_decoder::push_frame(BufferPtr frame, const aud_frame_hdr& header) {
   if (!is_fixed(output_caps) || !check_decoded_header(&header)) {
     output_caps = negotiate_caps(&header);
     set_output_caps(output_caps);
@@ -167,11 +170,15 @@ void vn_mc_mpa_decoder::push_frame(BufferPtr frame, const aud_frame_hdr& header)
   GST_BUFFER_DTS(frame.get()) = input_original_pts;
   GST_BUFFER_DURATION(frame.get()) = duration;
   // The peer has refused this format. Under the caps of the previous one the samples would be noise.
-  if (!is_fixed(output_caps)) return;
+  if (!is_fixed(output_caps)) {
+    GST_CAT_WARNING_OBJECT(category, element, "downstream takes no caps for %u Hz in %u channels", header.sampling_rate,
+                           header.channels);
+    return GST_FLOW_NOT_NEGOTIATED;
+  }
 
   events.push(pending_events);
   GST_CAT_DEBUG_OBJECT(category, element, "Sending buffer: %p", frame.get());
-  gst_pad_push(src_pad.get(), frame.release());
+  return gst_pad_push(src_pad.get(), frame.release());
 }
 
 CapsPtr vn_mc_mpa_decoder::negotiate_caps(const aud_frame_hdr* header) const {

@@ -47,7 +47,8 @@ class vn_mc_mpa_decoder final : public vn_mc_decoder {
 
   bool open_out_buffer();
   vn_gst::BufferPtr close_out_buffer();
-  void push_frame(vn_gst::BufferPtr frame, const aud_frame_hdr& header);
+  // What downstream answered, or NOT_NEGOTIATED when it takes no caps for the frame.
+  GstFlowReturn push_frame(vn_gst::BufferPtr frame, const aud_frame_hdr& header);
 
   StreamFormat expected;         // What was negotiated last, read once for all frames.
   vn_gst::BufferPtr out_buffer;  // The library fills it, perhaps over several input buffers.

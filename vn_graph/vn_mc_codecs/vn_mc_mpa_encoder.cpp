@@ -181,15 +181,23 @@ bool vn_mc_mpa_encoder::sink_event(GstPad*, vn_gst::EventPtr event) {
       stop_encoder();
       break;
     case GST_EVENT_FLUSH_STOP:
-      // Samples from before the flush would give the next frame their time.
-      if (adapter_) gst_adapter_clear(adapter_.get());
-      break;
+      return flush_stop(std::move(event));
     default:
       break;
   }
   if (!vn_gst::waits_for_output(event.get())) return sender_.push(std::move(event));
   vn_gst::hold_back(pending_events_, std::move(event));
   return true;
+}
+
+// Samples from before the flush would give the next frame their time. Caps are sticky and do not come again, so an
+// encoder that EOS stopped starts again with those that it has, once downstream takes them.
+bool vn_mc_mpa_encoder::flush_stop(vn_gst::EventPtr event) {
+  if (adapter_) gst_adapter_clear(adapter_.get());
+  refusal_.take();
+  const bool sent = sender_.push(std::move(event));
+  if (!encoder_ && sink_caps_) start_encoder();
+  return sent;
 }
 
 bool vn_mc_mpa_encoder::start_encoder() {
@@ -256,11 +264,11 @@ vn_gst::PoolPtr vn_mc_mpa_encoder::negotiate_memory() {
   return vn_gst::negotiate_pool(src_pad_.get(), output_caps_.get(), {.size = kOutputBufferSize});
 }
 
+// The sink caps stay for a flush to start the encoder again with.
 void vn_mc_mpa_encoder::stop_encoder() {
   encoder_.reset();
   stream_.reset();
   pending_events_.clear();
-  sink_caps_.reset();
   output_caps_.reset();
   adapter_.reset();
   pool_.reset();
@@ -286,7 +294,7 @@ GstFlowReturn vn_mc_mpa_encoder::handle_frame(vn_gst::BufferPtr buffer) {
     gst_adapter_unmap(adapter_.get());
     gst_adapter_flush(adapter_.get(), chunk_bytes_);
   }
-  return GST_FLOW_OK;
+  return refusal_.take();
 }
 
 GstClockTime vn_mc_mpa_encoder::time_of_next_chunk() const {
@@ -300,5 +308,5 @@ void vn_mc_mpa_encoder::frame_encoded(vn_gst::BufferPtr buffer) {
   sender_.push(pending_events_);
   GST_BUFFER_PTS(buffer.get()) = GST_BUFFER_DTS(buffer.get()) = timestamp_;
   GST_DEBUG_OBJECT(element_, "pushing %p", buffer.get());
-  gst_pad_push(src_pad_.get(), buffer.release());
+  refusal_.note(gst_pad_push(src_pad_.get(), buffer.release()));
 }

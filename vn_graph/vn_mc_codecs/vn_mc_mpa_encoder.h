@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "gst_support/event_queue.h"
+#include "gst_support/pads.h"
 #include "mc/mpa_encoder.h"
 #include "vn_mc_codecs/vn_mc_callbacks.h"
 #include "vn_mc_codecs/vn_mc_encoder_bufstream.h"
@@ -41,6 +42,7 @@ class vn_mc_mpa_encoder {
   bool init() { return true; }
   void finish() {}
 
+  bool flush_stop(vn_gst::EventPtr event);
   bool start_encoder();
   void stop_encoder();
   mpeg_a_settings settings_for_input();
@@ -55,6 +57,7 @@ class vn_mc_mpa_encoder {
   vn_gst::PadPtr sink_pad_;
   vn_gst::PadPtr src_pad_;
   vn_gst::EventSender sender_;
+  vn_gst::RefusalRecord refusal_;  // Of the pushes that the library's callbacks make.
   vn_mc_callbacks callbacks_;
 
   std::mutex settings_mutex_;

@@ -122,6 +122,8 @@ GstFlowReturn vn_intel_avc_encoder::chain(GstPad*, BufferPtr buffer) {
     return vn_gst::fail_stream(element, "the encoder did not start with these caps and parameters",
                                GST_FLOW_NOT_NEGOTIATED);
   }
+  // The work thread has printed what it met; upstream learns of it here.
+  if (const GstFlowReturn refused = refusal.take(); refused != GST_FLOW_OK) return refused;
 
   const vn_gst::MappedBuffer frame{buffer.get(), GST_MAP_READ};
   if (!frame) return vn_gst::fail_stream(element, "input buffer cannot be mapped");
@@ -220,6 +222,7 @@ void vn_intel_avc_encoder::end_core() {
 
 void vn_intel_avc_encoder::stop() {
   end_core();
+  refusal.take();
   need_segment = true;
   decode_times.forget();
 }
@@ -268,8 +271,9 @@ void vn_intel_avc_encoder::deliver_output() {
     GST_BUFFER_DTS(buffer.get()) = decode_times.next(start);
     GST_BUFFER_DURATION(buffer.get()) = end - start;
     GST_BUFFER_FLAG_SET(buffer.get(), GST_BUFFER_FLAG_LIVE | (keyframe ? 0 : GST_BUFFER_FLAG_DELTA_UNIT));
-    if (gst_pad_push(src_pad.get(), buffer.release()) != GST_FLOW_OK) {
+    if (const GstFlowReturn flow = gst_pad_push(src_pad.get(), buffer.release()); flow != GST_FLOW_OK) {
       g_print("MFX Video: Can't push buffer\n");
+      refusal.note(flow);
       return;
     }
   }

@@ -73,5 +73,6 @@ class vn_intel_avc_encoder : public vn_intel_element, public avc_param_extension
   std::mutex pool_mutex;  // Between a change of `pool` and a flush, which comes from any thread.
   vn_gst::PoolPtr pool;
   bool need_segment = true;
+  vn_gst::RefusalRecord refusal;  // Of the work thread's pushes, for the chain function to return.
   decode_clock decode_times;
 };
