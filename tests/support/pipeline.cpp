@@ -63,8 +63,11 @@ std::string Pipeline::play_to_end(std::chrono::seconds limit) const {
   if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS) return {};
 
   GError* error = nullptr;
-  gst_message_parse_error(message.get(), &error, nullptr);
-  return std::string{GST_MESSAGE_SRC_NAME(message.get())} + ": " + vn_gst::Owned<GError>(error)->message;
+  gchar* debug = nullptr;
+  gst_message_parse_error(message.get(), &error, &debug);
+  const vn_gst::TextPtr details{debug};
+  return std::string{GST_MESSAGE_SRC_NAME(message.get())} + ": " + vn_gst::Owned<GError>(error)->message +
+         (details ? std::string{" ("} + details.get() + ")" : "");
 }
 
 }  // namespace test

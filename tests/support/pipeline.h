@@ -49,7 +49,7 @@ class Pipeline {
   GstElement* operator[](const char* name) const;  // Borrowed from the pipeline.
   GstStateChangeReturn set_state(GstState state) const { return gst_element_set_state(get(), state); }
 
-  // Plays until EOS. Returns an empty text then, else what went wrong.
+  // Plays until EOS. Returns an empty text then, else what went wrong, with the error's details.
   [[nodiscard]] std::string play_to_end(std::chrono::seconds limit = 4 * kDeadline) const;
 
  private:

@@ -7,6 +7,7 @@
 
 #include "support/allocation_peer.h"
 #include "support/process_usage.h"
+#include "support/recorder.h"
 #include "support/unreadable_buffer.h"
 #include "vn_intel_codecs/intel_harness.h"
 
@@ -146,6 +147,35 @@ TEST(IntelAvcElement, AFlushDropsWhatIsInsideAndTheStreamStartsAnewEvenAfterItsE
   }
   EXPECT_THAT(take_events(harness), ElementsAre("flush-start", "flush-stop", "caps", "segment 20", "tag", "eos",  //
                                                 "flush-start", "flush-stop", "caps", "segment 10", "eos"));
+}
+
+TEST(IntelAvcElement, GivesEveryFrameAgainAfterARewindFromTheEnd) {
+  load_plugin("vn_intel_codecs");
+  const ScratchFile file;
+  file.written_by("videotestsrc num-buffers=20 ! video/x-raw,format=UYVY,width=176,height=144,framerate=25/1");
+  const Pipeline pipeline{
+      "filesrc location=" + file.path() +
+      " ! rawvideoparse format=uyvy width=176 height=144 ! vn_intel_avc_encoder name=codec ! fakesink"};
+  const Recorder recorder{pipeline["codec"], false};
+  ASSERT_EQ(pipeline.play_to_end(), "");
+  ASSERT_TRUE(gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0));
+  ASSERT_EQ(pipeline.play_to_end(), "");
+
+  const auto rounds = recorder.rounds();
+  ASSERT_THAT(rounds, SizeIs(2));
+  EXPECT_THAT(rounds[0], SizeIs(20));
+  EXPECT_EQ(Recorder::times_of(rounds[1]), Recorder::times_of(rounds[0]));
+}
+
+// The work thread meets the refusal, and the chain function returns it.
+TEST(IntelAvcElement, CapsRefusedDownstreamEndTheStreamAsBehindTheStockEncoder) {
+  load_plugin("vn_intel_codecs");
+  for (const char* encoder : {"videoconvert ! x264enc", "vn_intel_avc_encoder"}) {
+    const std::string description =
+        std::string{"videotestsrc num-buffers=60 ! video/x-raw,format=UYVY,width=176,height=144,framerate=25/1 ! "} +
+        encoder + " ! video/x-h264,width=100 ! fakesink";
+    EXPECT_THAT(Pipeline{description}.play_to_end(), HasSubstr("reason not-negotiated")) << description;
+  }
 }
 
 TEST(IntelAvcElement, GivesNoTimesForFramesThatHadNone) {
