@@ -233,6 +233,28 @@ TEST(AvcDecoder, GivesUpTheOldStreamsPicturesBeforeANewStreamStarts) {
                                    "80", "120", "eos"));
 }
 
+TEST(AvcDecoder, AFlushDiscardsThePicturesInsideAndTheEventsThatWaitForThem) {
+  const Stream stream = stock_h264(kSmall, kGop);
+  const Stream later = shifted(stream, 10 * GST_SECOND);
+  DecoderRig rig{kAvcDecoder, kBareAvcCaps};
+  rig.push_all({stream.begin(), stream.begin() + 6});
+  rig.send_marker("before-the-flush");
+  rig.send(gst_event_new_tag(gst_tag_list_new(GST_TAG_TITLE, "News", nullptr)));
+  rig.push(stream[6]);
+  ASSERT_LT(rig.output.size(), 6u) << "the library holds pictures back";
+  rig.flush();
+  rig.output.clear();
+  rig.log.clear();
+  rig.push_all(later);
+  rig.end_stream();
+  expect_only(rig, {later});
+  // The tag is sticky, and outlives the flush as it does on a pad.
+  EXPECT_THAT(rig.log, testing::IsSupersetOf({"tag", "segment"}));
+  EXPECT_THAT(rig.log, testing::Not(testing::Contains("before-the-flush")));
+  EXPECT_EQ(std::ranges::count(rig.log, "segment"), 1);
+  EXPECT_EQ(std::ranges::find(rig.log, "10000") - rig.log.begin(), 2) << "behind the tag and the new segment";
+}
+
 TEST(AvcDecoder, RunsAgainFromReadyWithoutRemainsOfTheLastRun) {
   const Stream stream = stock_h264(kSmall, 4);
   DecoderRig rig{kAvcDecoder, kBareAvcCaps};

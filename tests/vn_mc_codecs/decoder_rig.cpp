@@ -34,9 +34,19 @@ DecoderRig::DecoderRig(const char* factory, const std::string& caps, const char*
 
 void DecoderRig::open_stream() {
   send_caps(caps_);
+  send_segment();
+}
+
+void DecoderRig::send_segment() {
   GstSegment segment;
   gst_segment_init(&segment, GST_FORMAT_TIME);
   send(gst_event_new_segment(&segment));
+}
+
+void DecoderRig::flush() {
+  send(gst_event_new_flush_start());
+  send(gst_event_new_flush_stop(TRUE));
+  send_segment();
 }
 
 void DecoderRig::restart() {

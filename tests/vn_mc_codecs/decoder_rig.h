@@ -41,6 +41,8 @@ class DecoderRig {
   void send_caps(const std::string& caps);
   void start_stream() { send(gst_event_new_stream_start("test")); }
   void end_stream() { send(gst_event_new_eos()); }
+  // What a flushing seek sends: FLUSH_START, FLUSH_STOP and a new segment.
+  void flush();
   // Through READY and back, then the three opening events again.
   void restart();
 
@@ -54,6 +56,7 @@ class DecoderRig {
 
  private:
   void open_stream();
+  void send_segment();
   GstPadProbeReturn record(GstPadProbeInfo* info);
   GstBusSyncReply record(GstMessage* message);
 

@@ -3,9 +3,12 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iomanip>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,6 +25,134 @@ std::string text_of(const frame_layout& layout) {
          << layout.plane_height[i];
   }
   return text.str();
+}
+
+// The format table as the decoder library's interface lists it, written apart from the code's rows.
+struct Row {
+  std::string name;
+  uint32_t fourcc;
+  ColourModel colour_model;
+  ChromaClass chroma_class;
+  uint32_t pixel_group;
+  std::string second_name;
+};
+
+// Names in table order; "W009-W016" stands for the names between, numbered as the first one is.
+std::vector<std::string> names_of(const std::string& list) {
+  std::vector<std::string> names;
+  std::istringstream words{list};
+  for (std::string word; words >> word;) {
+    const size_t dash = word.find('-');
+    if (dash == std::string::npos) {
+      names.push_back(word);
+      continue;
+    }
+    const std::string first = word.substr(0, dash), last = word.substr(dash + 1);
+    const size_t digits = first.find_first_of("0123456789");
+    const std::string prefix = first.substr(0, digits);
+    const int width = static_cast<int>(first.size() - digits);
+    for (int number = std::stoi(first.substr(digits)); number <= std::stoi(last.substr(digits)); ++number) {
+      std::ostringstream name;
+      name << prefix << std::setw(width) << std::setfill('0') << number;
+      names.push_back(name.str());
+    }
+  }
+  return names;
+}
+
+bool is_in(const std::string& list, const std::string& name) { return std::ranges::count(names_of(list), name) > 0; }
+
+uint32_t fourcc_of(const std::string& name) {
+  const auto code = [](const char* characters, uint32_t last) {
+    return uint32_t(uint8_t(characters[0])) | uint32_t(uint8_t(characters[1])) << 8 |
+           uint32_t(uint8_t(characters[2])) << 16 | last << 24;
+  };
+  if (is_in("Y09-Y16", name)) return code((" " + name).c_str(), name[2]);
+  if (name == "BGRA32F") return GST_STR_FOURCC("B32F");
+  if (name == "VUYA32F") return GST_STR_FOURCC("Y32F");
+  if (name == "DPX10") return 0x0A585044;
+  if (name == "XYZ8") return 0x085A5958;
+  if (name == "XYZ12") return 0x0C5A5958;
+  if (name.starts_with("PLXYZ")) return 0x00595850 | uint32_t(std::stoi(name.substr(5))) << 24;
+  if (name == "PLAYUV16") return 0x10594150;
+  return code(name.c_str(), uint8_t(name[3]));
+}
+
+std::vector<Row> independent_table() {
+  const std::string order =
+      "AYUV VUYA YUY2 YUYV YuYv UYVY UyVy YVYU VYUY Y41P Y411 Y211 CLJR YVU9 YUV9 YV12 IYUV I420 YV16 I422 YV24 NV24 "
+      "I444 BGRA32F VUYA32F NV12 NV21 IMC1 IMC2 IMC3 IMC4 v210 v216 Y210 Y216 Y410 Y416 010P P010 P016 210P P210 "
+      "P216 W009-W016 W209-W216 W409-W416 X009-X016 X209-X216 X409-X416 GRAY Y09-Y16 410P 411P 211P PLAYUV16 ARGB "
+      "argb BGRA RGBA BGR4 BGR3 R565 R555 RGB3 R24C R32C b64a A64L R24P R27P R30P R33P R36P R39P R42P R45P R48P AR10 "
+      "AB10 DPX10 XYZ8 XYZ12 PLXYZ8-PLXYZ16";
+  const std::string rgb =
+      "BGRA32F ARGB argb BGRA RGBA BGR4 BGR3 R565 R555 RGB3 R24C R32C b64a A64L R24P R27P R30P R33P R36P R39P R42P "
+      "R45P R48P AR10 AB10 DPX10";
+  const std::string xyz = "XYZ8 XYZ12 PLXYZ8-PLXYZ16";
+  const std::pair<ChromaClass, std::string> kChroma[] = {
+      {ChromaClass::kGrey, "GRAY Y09-Y16"},
+      {ChromaClass::k420, "YV12 IYUV I420 NV12 NV21 IMC1 IMC2 IMC3 IMC4 010P P010 P016 W009-W016 X009-X016"},
+      {ChromaClass::k422,
+       "YUY2 YUYV YuYv UYVY UyVy YVYU VYUY YV16 I422 v210 v216 Y210 Y216 210P P210 P216 W209-W216 "
+       "X209-X216"},
+      {ChromaClass::k211, "Y211 211P"},
+      {ChromaClass::k410, "410P"},
+      {ChromaClass::k411, "Y41P Y411 CLJR 411P"},
+      {ChromaClass::kYvu9, "YVU9 YUV9"},
+  };
+  // All other formats have a pixel group of 1. v210 has a rule of its own, and its group is not read.
+  const std::pair<uint32_t, std::string> kPixelGroups[] = {
+      {2,
+       "v210 v216 Y210 Y216 YUY2 YUYV YuYv UYVY UyVy YVYU VYUY Y09-Y16 GRAY YV12 IYUV I420 YV16 I422 NV12 NV21 IMC1 "
+       "IMC2 IMC3 IMC4 010P P010 P016 210P P210 P216 W009-W016 X009-X016 W209-W216 X209-X216"},
+      {4, "Y211 CLJR 410P 411P 211P YVU9 YUV9"},
+      {8, "Y41P Y411"},
+  };
+  const std::map<std::string, std::string> kSecondNames = {
+      {"YuYv", "YUYVC"},      {"UyVy", "UYVYC"},         {"v210", "V210"},        {"v216", "V216"},
+      {"BGRA32F", "BGRAFP"},  {"VUYA32F", "VUYAFP"},     {"410P", "yvu410"},      {"411P", "yvu411"},
+      {"211P", "yvu211"},     {"PLAYUV16", "PL_AYUV16"}, {"BGRA", "ARGB32"},      {"BGR4", "RGB32"},
+      {"BGR3", "RGB24"},      {"R565", "RGB565"},        {"R555", "RGB555"},      {"R24P", "rgb444"},
+      {"R48P", "R16G16B16P"}, {"AR10", "A2R10G10B10"},   {"AB10", "A2B10G10R10"}, {"DPX10", "DPXA"},
+      {"XYZ12", "XYZC"},
+  };
+
+  std::vector<Row> rows;
+  for (const std::string& name : names_of(order)) {
+    Row row{name, fourcc_of(name), ColourModel::kYuv, ChromaClass::k444, 1, ""};
+    if (is_in(rgb, name)) row.colour_model = ColourModel::kRgb;
+    if (is_in(xyz, name)) row.colour_model = ColourModel::kXyz;
+    for (const auto& [chroma, names] : kChroma) {
+      if (is_in(names, name)) row.chroma_class = chroma;
+    }
+    for (const auto& [group, names] : kPixelGroups) {
+      if (is_in(names, name)) row.pixel_group = group;
+    }
+    if (kSecondNames.contains(name)) row.second_name = kSecondNames.at(name);
+    if (name.starts_with("PLXYZ")) row.second_name = "PL_XYZ" + name.substr(5);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string text_of(const Row& row) {
+  std::ostringstream text;
+  text << row.name << " " << std::hex << row.fourcc << std::dec << " model " << static_cast<int>(row.colour_model)
+       << " chroma " << static_cast<int>(row.chroma_class) << " group " << row.pixel_group << " " << row.second_name;
+  return text.str();
+}
+
+TEST(FrameLayout, HasTheRowsOfTheFormatTableInItsOrder) {
+  const std::vector<Row> expected = independent_table();
+  ASSERT_EQ(expected.size(), 140u);
+  ASSERT_EQ(g_ColorSpaceBaseInfoMap.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const ColorSpaceBaseInfo& format = g_ColorSpaceBaseInfoMap[i];
+    EXPECT_EQ(text_of({format.name, format.fourcc, format.colour_model, format.chroma_class, format.pixel_group,
+                       format.second_name}),
+              text_of(expected[i]))
+        << "row " << i;
+  }
 }
 
 TEST(FrameLayout, PlacesThePlanesOfEveryFormat) {
@@ -63,9 +194,7 @@ TEST(FrameLayout, PlacesThePlanesOfEveryFormat) {
     std::istringstream list{names};
     for (std::string name; list >> name;) expected[name] = layout;
   }
-  for (const ColorSpaceBaseInfo& format : g_ColorSpaceBaseInfoMap) {
-    computed[format.name] = text_of(compute_frame_layout(format.fourcc, 40, 20));
-  }
+  for (const Row& row : independent_table()) computed[row.name] = text_of(compute_frame_layout(row.fourcc, 40, 20));
   EXPECT_EQ(computed, expected);
 }
 

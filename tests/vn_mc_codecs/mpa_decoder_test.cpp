@@ -142,6 +142,20 @@ TEST(MpaDecoder, SendsOnlyFormatsThatThePeerTakes) {
   EXPECT_THAT(rig.log, ElementsAre("caps", "segment", "0", "24", "caps", "2000", "2024"));
 }
 
+TEST(MpaDecoder, AFlushDiscardsTheFrameInsideAndTheEventsThatWaitForIt) {
+  const Stream stream = stock_mpeg_audio(kDvb, 4);
+  DecoderRig rig{kMpaDecoder, kBareMpaCaps};
+  rig.push_all({stream[0], stream[1]});
+  rig.send_marker("before-the-flush");
+  rig.push({Bytes(stream[2].bytes.begin(), stream[2].bytes.begin() + 100), stream[2].pts});
+  rig.flush();
+  rig.output.clear();
+  rig.log.clear();
+  rig.push_all(shifted(stream, 10 * GST_SECOND));
+  rig.end_stream();
+  EXPECT_THAT(rig.log, ElementsAre("segment", "10000", "10024", "10048", "10072", "eos"));
+}
+
 TEST(MpaDecoder, KeepsEventsInFrontOfTheNextFrame) {
   const Bytes frame = stock_mpeg_audio(kDvb, 1)[0].bytes;
   DecoderRig rig{kMpaDecoder, kBareMpaCaps};
