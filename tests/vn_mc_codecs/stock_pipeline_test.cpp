@@ -42,19 +42,14 @@ TEST(StockPipelines, EachCodecElementGivesEveryFrameAgainAfterARewindFromTheEnd)
   }
 }
 
-// Stops the stream in the middle, at the picture after `count`, for as long as no flush comes.
+// Stops the stream in the middle, at the picture after `count`, until a flush begins. That picture is dropped.
 class Hold {
  public:
   Hold(GstElement* element, int count) : pad_(gst_element_get_static_pad(element, "src")), left_(count) {
     probe_ = gst_pad_add_probe(
-        pad_.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM | GST_PAD_PROBE_TYPE_BUFFER),
-        [](GstPad*, GstPadProbeInfo*, gpointer self) {
-          Hold& hold = *static_cast<Hold*>(self);
-          if (--hold.left_ >= 0) return GST_PAD_PROBE_PASS;
-          hold.holding_ = true;
-          return GST_PAD_PROBE_OK;
-        },
-        this, nullptr);
+        pad_.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+        [](GstPad*, GstPadProbeInfo* info, gpointer self) { return static_cast<Hold*>(self)->pass(info); }, this,
+        nullptr);
   }
   ~Hold() { release(); }
 
@@ -64,15 +59,27 @@ class Hold {
   }
 
  private:
+  GstPadProbeReturn pass(GstPadProbeInfo* info) {
+    if (!(info->type & GST_PAD_PROBE_TYPE_BUFFER)) {
+      flushing_ = flushing_ || GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_START;
+      return GST_PAD_PROBE_OK;
+    }
+    if (--left_ >= 0 || flushing_) return GST_PAD_PROBE_OK;
+    holding_ = true;
+    EXPECT_TRUE(wait_until([&] { return flushing_.load(); }));
+    return GST_PAD_PROBE_DROP;
+  }
+
   vn_gst::PadPtr pad_;
   gulong probe_ = 0;
   std::atomic<int> left_;
-  std::atomic<bool> holding_ = false;
+  std::atomic<bool> holding_ = false, flushing_ = false;
 };
 
 // Seeks back to the start while pictures are still inside the decoder, and gives the pictures that follow.
 std::vector<Picture> pictures_after_a_seek(const std::string& file, const std::string& decoder) {
-  const Pipeline pipeline{"filesrc location=" + file + " ! tsdemux ! " + decoder + " name=decoder ! fakesink"};
+  const Pipeline pipeline{"filesrc location=" + file + " ! tsdemux ! " + decoder +
+                          " name=decoder ! fakesink sync=false"};
   const Recorder recorder{pipeline["decoder"], true};
   Hold hold{pipeline["decoder"], 20};
   pipeline.set_state(GST_STATE_PLAYING);
