@@ -11,6 +11,23 @@ namespace {
 
 using testing::HasSubstr;
 
+// Plays a file to the end, seeks back to its start and plays it again.
+void expect_every_frame_again_after_a_rewind(const std::string& source, const std::string& element) {
+  const ScratchFile file;
+  file.written_by(source);
+  const Pipeline pipeline{"filesrc location=" + file.path() + " ! " + element + " name=codec ! fakesink"};
+  const Recorder recorder{pipeline["codec"], false};
+  ASSERT_EQ(pipeline.play_to_end(), "");
+  // As a player's loop does it, and a rewind.
+  ASSERT_TRUE(gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0));
+  ASSERT_EQ(pipeline.play_to_end(), "");
+
+  const auto rounds = recorder.rounds();
+  ASSERT_EQ(rounds.size(), 2u);
+  EXPECT_GE(rounds[0].size(), 18u);
+  EXPECT_EQ(Recorder::times_of(rounds[1]), Recorder::times_of(rounds[0]));
+}
+
 TEST(StockPipelines, EachCodecElementGivesEveryFrameAgainAfterARewindFromTheEnd) {
   load_plugin("vnmccodecs");
   const std::string pictures = "videotestsrc num-buffers=20 ! video/x-raw,width=176,height=144,framerate=25/1";
@@ -26,19 +43,7 @@ TEST(StockPipelines, EachCodecElementGivesEveryFrameAgainAfterARewindFromTheEnd)
   };
   for (const auto& [source, element] : kCases) {
     SCOPED_TRACE(element);
-    const ScratchFile file;
-    file.written_by(source);
-    const Pipeline pipeline{"filesrc location=" + file.path() + " ! " + element + " name=codec ! fakesink"};
-    const Recorder recorder{pipeline["codec"], false};
-    ASSERT_EQ(pipeline.play_to_end(), "");
-    // As a player's loop does it, and a rewind.
-    ASSERT_TRUE(gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0));
-    ASSERT_EQ(pipeline.play_to_end(), "");
-
-    const auto rounds = recorder.rounds();
-    ASSERT_EQ(rounds.size(), 2u);
-    EXPECT_GE(rounds[0].size(), 18u);
-    EXPECT_EQ(Recorder::times_of(rounds[1]), Recorder::times_of(rounds[0]));
+    expect_every_frame_again_after_a_rewind(source, element);
   }
 }
 
