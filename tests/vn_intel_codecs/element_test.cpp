@@ -167,14 +167,17 @@ TEST(IntelAvcElement, GivesEveryFrameAgainAfterARewindFromTheEnd) {
   EXPECT_EQ(Recorder::times_of(rounds[1]), Recorder::times_of(rounds[0]));
 }
 
-// The work thread meets the refusal, and the chain function returns it.
+// The work thread meets the refusal, and the chain function returns it. Frames that the encoder holds to the end of a
+// shorter stream meet it when no buffer is left to return it.
 TEST(IntelAvcElement, CapsRefusedDownstreamEndTheStreamAsBehindTheStockEncoder) {
   load_plugin("vn_intel_codecs");
-  for (const char* encoder : {"videoconvert ! x264enc", "vn_intel_avc_encoder"}) {
-    const std::string description =
-        std::string{"videotestsrc num-buffers=60 ! video/x-raw,format=UYVY,width=176,height=144,framerate=25/1 ! "} +
-        encoder + " ! video/x-h264,width=100 ! fakesink";
-    EXPECT_THAT(Pipeline{description}.play_to_end(), HasSubstr("reason not-negotiated")) << description;
+  for (const char* frames : {"60", "3"}) {
+    for (const char* encoder : {"videoconvert ! x264enc", "vn_intel_avc_encoder"}) {
+      const std::string description = std::string{"videotestsrc num-buffers="} + frames +
+                                      " ! video/x-raw,format=UYVY,width=176,height=144,framerate=25/1 ! " + encoder +
+                                      " ! video/x-h264,width=100 ! fakesink";
+      EXPECT_THAT(Pipeline{description}.play_to_end(), HasSubstr("reason not-negotiated")) << description;
+    }
   }
 }
 

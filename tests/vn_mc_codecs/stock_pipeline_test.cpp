@@ -143,6 +143,7 @@ TEST(StockPipelines, TheAvcDecoderBehindADemultiplexerOffersOnlyTheCapsOfItsPict
 TEST(StockPipelines, CapsRefusedBehindAnyCodecElementEndTheStreamAsBehindStockOnes) {
   load_plugin("vnmccodecs");
   const std::string pictures = "videotestsrc num-buffers=60 ! video/x-raw,width=176,height=144,framerate=25/1";
+  const std::string few_pictures = "videotestsrc num-buffers=2 ! video/x-raw,width=176,height=144,framerate=25/1";
   const std::string sound = "audiotestsrc num-buffers=60 ! audio/x-raw,rate=48000,channels=2";
   const std::string coded = pictures + ",format=I420 ! x264enc tune=zerolatency ! ";
   // The audio encoders read no flow, so they would not pass a refusal on.
@@ -155,6 +156,8 @@ TEST(StockPipelines, CapsRefusedBehindAnyCodecElementEndTheStreamAsBehindStockOn
     const char* refusal;
   } kCases[] = {
       {pictures + ",format=UYVY ! ", "vnmcavcencoder", "videoconvert ! x264enc", "video/x-h264,width=100"},
+      // The library holds these until the stream ends, when no buffer is left to take the refusal upstream.
+      {few_pictures + ",format=UYVY ! ", "vnmcavcencoder", "videoconvert ! x264enc", "video/x-h264,width=100"},
       {sound + " ! ", "vnmcmpaencoder", "avenc_mp2", "audio/mpeg,rate=44100"},
       {coded, "vnmcavcdecoder", "avdec_h264", "video/x-raw,width=100"},
       {coded + "mpegtsmux ! tsdemux ! ", "vnmcavcdecoder", "h264parse ! avdec_h264", "video/x-raw,width=100"},

@@ -18,6 +18,12 @@ bool answer_sink_query(GstPad* pad, GstElement* element, GstQuery* query) {
   return true;
 }
 
+void RefusalRecord::post_at_end(GstElement* element) {
+  const GstFlowReturn flow = flow_.exchange(GST_FLOW_OK);
+  if (flow == GST_FLOW_OK || returned_.exchange(true) || flow == GST_FLOW_ERROR) return;
+  GST_ELEMENT_FLOW_ERROR(element, flow);
+}
+
 GstFlowReturn fail_stream(GstElement* element, const char* reason, GstFlowReturn flow) {
   if (flow == GST_FLOW_NOT_NEGOTIATED) {
     GST_ELEMENT_ERROR(element, CORE, NEGOTIATION, ("%s", reason), (nullptr));

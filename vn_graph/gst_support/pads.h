@@ -29,11 +29,24 @@ class RefusalRecord {
     GstFlowReturn none = GST_FLOW_OK;
     if (is_refusal(flow)) flow_.compare_exchange_strong(none, flow);
   }
-  // What was noted since the last call, or OK.
-  GstFlowReturn take() { return flow_.exchange(GST_FLOW_OK); }
+  // What was noted since the last call, or OK. What it gives goes upstream.
+  GstFlowReturn take() {
+    const GstFlowReturn flow = flow_.exchange(GST_FLOW_OK);
+    if (flow != GST_FLOW_OK) returned_ = true;
+    return flow;
+  }
+  // At EOS no chain call is left to return what the last output met, so the element posts it, unless upstream has
+  // had a refusal already. An ERROR has been posted by the element that answered it.
+  void post_at_end(GstElement* element);
+  // For the stream that starts with a flush.
+  void forget() {
+    flow_ = GST_FLOW_OK;
+    returned_ = false;
+  }
 
  private:
   std::atomic<GstFlowReturn> flow_{GST_FLOW_OK};
+  std::atomic<bool> returned_ = false;
 };
 
 // Posts an element error and returns `flow`, for a chain function to return in turn.

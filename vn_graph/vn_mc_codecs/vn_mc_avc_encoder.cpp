@@ -109,6 +109,7 @@ bool vn_mc_avc_encoder::sink_event(GstPad*, vn_gst::EventPtr event) {
     }
     case GST_EVENT_EOS:
       stop_encoder();
+      refusal_.post_at_end(element_);
       ended_ = true;
       break;
     case GST_EVENT_FLUSH_STOP:
@@ -130,7 +131,7 @@ bool vn_mc_avc_encoder::flush_stop(vn_gst::EventPtr event) {
     close_codec();
     open_codec();
   }
-  refusal_.take();
+  refusal_.forget();
   const bool sent = sender_.push(std::move(event));
   if (std::exchange(ended_, false)) start_encoder();
   return sent;
@@ -232,6 +233,7 @@ void vn_mc_avc_encoder::stop_encoder() {
 
 void vn_mc_avc_encoder::finish() {
   stop_encoder();
+  refusal_.forget();
   ended_ = false;
   meta_pool_.clear();
 }

@@ -194,7 +194,7 @@ bool vn_mc_mpa_encoder::sink_event(GstPad*, vn_gst::EventPtr event) {
 // encoder that EOS stopped starts again with those that it has, once downstream takes them.
 bool vn_mc_mpa_encoder::flush_stop(vn_gst::EventPtr event) {
   if (adapter_) gst_adapter_clear(adapter_.get());
-  refusal_.take();
+  refusal_.forget();
   const bool sent = sender_.push(std::move(event));
   if (!encoder_ && sink_caps_) start_encoder();
   return sent;

@@ -183,6 +183,7 @@ void vn_intel_avc_encoder::change_caps(GstEvent* event) {
 void vn_intel_avc_encoder::finish_stream() {
   encoder->drain();
   end_core();
+  refusal.post_at_end(element);
   if (!pending_events.empty()) send_pending_events(GST_CLOCK_TIME_NONE);
   stop();
 }
@@ -222,7 +223,7 @@ void vn_intel_avc_encoder::end_core() {
 
 void vn_intel_avc_encoder::stop() {
   end_core();
-  refusal.take();
+  refusal.forget();
   need_segment = true;
   decode_times.forget();
 }
