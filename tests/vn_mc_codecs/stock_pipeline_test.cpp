@@ -1,6 +1,7 @@
 // The codec-library elements among stock elements, as a user puts them together: rewinds, flushing seeks,
 // demultiplexers and refusals. Each result is held against what stock elements do in the same pipeline.
 #include <gmock/gmock.h>
+
 #include <atomic>
 
 #include "support/printed_by.h"
@@ -146,7 +147,7 @@ TEST(StockPipelines, CapsRefusedBehindAnyCodecElementEndTheStreamAsBehindStockOn
   const std::string few_pictures = "videotestsrc num-buffers=2 ! video/x-raw,width=176,height=144,framerate=25/1";
   const std::string sound = "audiotestsrc num-buffers=60 ! audio/x-raw,rate=48000,channels=2";
   const std::string coded = pictures + ",format=I420 ! x264enc tune=zerolatency ! ";
-  // The audio encoders read no flow, so they would not pass a refusal on.
+  // The stock audio encoder does not pass on what its pushes meet, so the audio decoders read a file.
   const ScratchFile mpeg_audio;
   mpeg_audio.written_by(sound + " ! avenc_mp2");
   const struct {
