@@ -16,9 +16,8 @@ constexpr GstClockTime kPictureDuration = 40 * GST_MSECOND;
 constexpr GstClockTime kAudioFrameDuration = 24 * GST_MSECOND;  // 1152 samples at 48 kHz.
 
 std::string sender_description(const Encoder& encoder) {
-  // The encoders report no latency, so the multiplexer is told how long to wait for the slower one.
-  // It only takes audio that says it is parsed.
-  return "mpegtsmux name=mux alignment=7 latency=10000000000 ! udpsink name=output async=false "
+  // The multiplexer only takes audio that says it is parsed.
+  return "mpegtsmux name=mux alignment=7 ! udpsink name=output async=false "
          "videotestsrc name=picture is-live=true horizontal-speed=2 "
          "! video/x-raw,format=UYVY,width=720,height=576,framerate=25/1,pixel-aspect-ratio=64/45 ! queue ! " +
          std::string{encoder.element} +
@@ -50,21 +49,6 @@ void start_sound_with_picture(GstPad* tone, FrameCounter& pictures) {
   gst_pad_add_probe(tone, GST_PAD_PROBE_TYPE_BUFFER, gate, &pictures, nullptr);
 }
 
-// The Intel encoder starts running time anew at its first picture, which would put that ahead of its sound.
-void keep_running_time(GstPad* encoder_output) {
-  const auto rebase = [](GstPad*, GstPadProbeInfo* info, gpointer) {
-    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-    if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT) return GST_PAD_PROBE_OK;
-    GstSegment segment;
-    gst_event_copy_segment(event, &segment);
-    segment.base = segment.start;
-    info->data = gst_event_new_segment(&segment);
-    gst_event_unref(event);
-    return GST_PAD_PROBE_OK;
-  };
-  gst_pad_add_probe(encoder_output, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, rebase, nullptr, nullptr);
-}
-
 }  // namespace
 
 Sender::Sender(const Encoder& encoder, uint16_t port)
@@ -73,7 +57,6 @@ Sender::Sender(const Encoder& encoder, uint16_t port)
       audio_encoder("vn_mc_mpa_encoder", graph.element("audio_encoder"), {{"Audio layer", "2"}, {"Bitrate", "256"}}),
       output("udpsink", graph.element("output"), {{"Host", kLoopback}, {"Port", std::to_string(port)}}) {
   start_sound_with_picture(graph.pad("tone", "src"), sent.pictures);
-  keep_running_time(graph.pad("video_encoder", "src"));
   watch(sent, graph.pad("picture", "src"), graph.pad("audio_encoder", "sink"), graph.pad("output", "sink"));
 }
 

@@ -41,9 +41,9 @@ mfxU16 frame_type_of(const x264_picture_t& picture) {
 
 }  // namespace
 
-Encoder::Encoder(const mfxInfoMFX& corrected) : mfx_(corrected) {
+Encoder::Encoder(const mfxVideoParam& corrected) : mfx_(corrected.mfx) {
   fill_defaults(mfx_);
-  x264_param_t settings = to_x264(mfx_);
+  x264_param_t settings = to_x264(mfx_, corrected.AsyncDepth);
   x264_.reset(x264_encoder_open(&settings));
 }
 

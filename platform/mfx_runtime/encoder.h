@@ -13,7 +13,7 @@ namespace mfx_runtime {
 
 class Encoder {
  public:
-  explicit Encoder(const mfxInfoMFX& corrected);
+  explicit Encoder(const mfxVideoParam& corrected);
   bool is_open() const { return x264_ != nullptr; }
 
   // Takes a frame, or drains when `surface` is null. MFX_ERR_NONE: one whole access unit was appended to `bitstream`.

@@ -117,7 +117,7 @@ mfxStatus MFXVideoENCODE_Init(mfxSession session, mfxVideoParam* param) {
   if (status < MFX_ERR_NONE) return MFX_ERR_INVALID_VIDEO_PARAM;
 
   return without_throwing([&] {
-    auto encoder = std::make_unique<mfx_runtime::Encoder>(corrected.mfx);
+    auto encoder = std::make_unique<mfx_runtime::Encoder>(corrected);
     if (!encoder->is_open()) return MFX_ERR_INVALID_VIDEO_PARAM;
     session->encoder = std::move(encoder);
     return status;

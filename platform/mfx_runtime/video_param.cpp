@@ -9,8 +9,6 @@ namespace {
 
 // By target usage, from 1 (best quality) to 7 (best speed).
 constexpr const char* kPresets[] = {"slow", "medium", "fast", "faster", "veryfast", "superfast", "ultrafast"};
-// The presets look up to 50 frames ahead, which is too much delay for a live encoder.
-constexpr int kMaxLookAhead = 8;
 
 constexpr int kMaxSide = 8192;
 constexpr int kMaxBFrames = 16;
@@ -144,7 +142,8 @@ void set_coding(x264_param_t& x264, const mfxInfoMFX& mfx) {
 
 void set_rates(x264_param_t& x264, const mfxInfoMFX& mfx) {
   auto& rc = x264.rc;
-  rc.i_lookahead = std::min(rc.i_lookahead, kMaxLookAhead);
+  rc.i_lookahead = 0;
+  rc.b_mb_tree = false;  // It needs look-ahead.
   if (mfx.RateControlMethod == MFX_RATECONTROL_CQP) {
     x264_support::set_quantizers(x264, mfx.QPI, mfx.QPP, mfx.QPB);
     return;
@@ -186,7 +185,7 @@ mfxStatus correct(mfxVideoParam& param) {
   correct_picture(mfx.FrameInfo, fix);
   correct_coding(mfx, fix);
   correct_rates(mfx, fix);
-  if (mfx.CodecLevel != 0) fix.set(mfx.CodecLevel, x264_support::sufficient_level(to_x264(mfx)));
+  if (mfx.CodecLevel != 0) fix.set(mfx.CodecLevel, x264_support::sufficient_level(to_x264(mfx, param.AsyncDepth)));
   return fix.any ? MFX_WRN_INCOMPATIBLE_VIDEO_PARAM : MFX_ERR_NONE;
 }
 
@@ -220,12 +219,14 @@ void fill_defaults(mfxInfoMFX& mfx) {
   default_to(mfx.InitialDelayInKB, (mfx.BufferSizeInKB + 1) / 2);
 }
 
-x264_param_t to_x264(mfxInfoMFX mfx) {
+x264_param_t to_x264(mfxInfoMFX mfx, mfxU16 async_depth) {
   fill_defaults(mfx);
   x264_param_t x264;
   x264_param_default_preset(&x264, kPresets[mfx.TargetUsage - 1], nullptr);
   x264.i_log_level = X264_LOG_ERROR;
-  x264.i_threads = mfx.NumThread;
+  // Each frame thread beyond the first holds a frame, and look-ahead holds more: a device does neither.
+  x264.i_threads = std::clamp<int>(mfx.NumThread != 0 ? mfx.NumThread : async_depth, 1, std::max<int>(async_depth, 1));
+  x264.i_sync_lookahead = 0;
   set_picture(x264, mfx.FrameInfo);
   set_coding(x264, mfx);
   set_rates(x264, mfx);

@@ -16,6 +16,7 @@ mfxStatus correct(mfxVideoParam& param);
 
 // The following two take a corrected set.
 void fill_defaults(mfxInfoMFX& mfx);
-x264_param_t to_x264(mfxInfoMFX mfx);
+// A device works on at most `async_depth` frames at once beside those that it reorders, and so may libx264.
+x264_param_t to_x264(mfxInfoMFX mfx, mfxU16 async_depth);
 
 }  // namespace mfx_runtime

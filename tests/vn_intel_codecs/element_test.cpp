@@ -104,9 +104,10 @@ TEST(IntelAvcElement, DeliversEveryFrameAcrossACapsChangeWithRisingDecodeTimesIn
   harness.push_frames(11, 7);
   const Buffers units = harness.finish();
 
-  EXPECT_EQ(frame_numbers_of(units), counting(0, 18));
+  EXPECT_EQ(harness.frame_numbers_of(units), counting(0, 18));
   expect_rising_decode_times(units);
-  EXPECT_THAT(take_events(harness), ElementsAre("stream-start", "caps", "segment 0", "caps", "eos"));
+  // The first picture leaves room for the decode time of one B-frame only by a move of one frame.
+  EXPECT_THAT(take_events(harness), ElementsAre("stream-start", "caps", "segment 1", "caps", "eos"));
   const std::vector<H264Picture> pictures = read_h264(stream_of(units));
   ASSERT_THAT(pictures, SizeIs(18));
   EXPECT_GT(psnr(pictures[10].planes, unpack(kSmall, moving_pattern(kSmall, 10))), 40);
@@ -122,7 +123,7 @@ TEST(IntelAvcElement, SendsWaitingEventsAheadOfTheNextBufferOrTheEnd) {
   EXPECT_THAT(take_events(harness), ElementsAre("stream-start", "caps"));
   harness.push_frames(5, 1);
   harness.set_format(kOther);
-  EXPECT_THAT(take_events(harness), ElementsAre("segment 5", "tag", "caps"));
+  EXPECT_THAT(take_events(harness), ElementsAre("segment 0", "tag", "caps"));
   harness.send(custom_event());
   harness.finish();
   EXPECT_THAT(take_events(harness), ElementsAre("custom-downstream", "eos"));
@@ -141,12 +142,12 @@ TEST(IntelAvcElement, AFlushDropsWhatIsInsideAndTheStreamStartsAnewEvenAfterItsE
     harness.stop_flushing();
     EXPECT_EQ(harness.push_frames(first, 6), GST_FLOW_OK);
     const Buffers units = harness.finish();
-    EXPECT_EQ(frame_numbers_of(units), counting(first, 6));
+    EXPECT_EQ(harness.frame_numbers_of(units), counting(first, 6));
     EXPECT_THAT(read_h264(stream_of(units)), SizeIs(6));
     expect_rising_decode_times(units);
   }
-  EXPECT_THAT(take_events(harness), ElementsAre("flush-start", "flush-stop", "caps", "segment 20", "tag", "eos",  //
-                                                "flush-start", "flush-stop", "caps", "segment 10", "eos"));
+  EXPECT_THAT(take_events(harness), ElementsAre("flush-start", "flush-stop", "caps", "segment 0", "tag", "eos",  //
+                                                "flush-start", "flush-stop", "caps", "segment 0", "eos"));
 }
 
 TEST(IntelAvcElement, GivesEveryFrameAgainAfterARewindFromTheEnd) {
@@ -252,7 +253,7 @@ class IntelBlocked : public testing::TestWithParam<Obstacle> {
       for (const auto& unit : harness.take_output()) copies.emplace_back(gst_buffer_copy_deep(unit.get()));
       return ready;
     }));
-    return frame_numbers_of(copies);
+    return harness.frame_numbers_of(copies);
   }
 
   static constexpr guint kCoreBuffers = 6;

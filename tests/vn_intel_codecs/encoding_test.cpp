@@ -85,7 +85,8 @@ TEST(IntelEncoding, BuildsTheGopsAskedFor) {
     EXPECT_EQ(types_of(read_h264(stream_of(units))), c.pictures);
     EXPECT_EQ(count_nal_units(stream_of(units), kNalIdrSlice), c.idr_pictures);
     for (const auto& unit : units) {
-      const char type = c.pictures.at(GST_BUFFER_PTS(unit.get()) / kFrameDuration);
+      // The first unit is the first picture.
+      const char type = c.pictures.at((GST_BUFFER_PTS(unit.get()) - GST_BUFFER_PTS(units[0].get())) / kFrameDuration);
       EXPECT_EQ(GST_BUFFER_FLAG_IS_SET(unit.get(), GST_BUFFER_FLAG_DELTA_UNIT), type != 'I');
     }
   }

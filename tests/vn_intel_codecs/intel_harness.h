@@ -33,10 +33,14 @@ inline Bytes stream_of(const Buffers& units) {
   return stream;
 }
 
-// The times of the units in ascending order, as frame numbers.
-inline std::vector<int> frame_numbers_of(const Buffers& units) {
+// The running times of the units in ascending order, as frame numbers. They are the input's, wherever the element
+// moved its output times.
+inline std::vector<int> frame_numbers_of(const Buffers& units, const GstSegment& segment) {
   std::vector<int> numbers;
-  for (const vn_gst::BufferPtr& unit : units) numbers.push_back(GST_BUFFER_PTS(unit.get()) / kFrameDuration);
+  for (const vn_gst::BufferPtr& unit : units) {
+    numbers.push_back(gst_segment_to_running_time(&segment, GST_FORMAT_TIME, GST_BUFFER_PTS(unit.get())) /
+                      kFrameDuration);
+  }
   std::sort(numbers.begin(), numbers.end());
   return numbers;
 }
@@ -95,6 +99,19 @@ class IntelHarness {
   Buffers finish() const {
     EXPECT_TRUE(send(gst_event_new_eos()));
     return take_output();
+  }
+
+  // The segment of the output, which all units taken so far have.
+  GstSegment output_segment() const {
+    GstSegment segment;
+    gst_segment_init(&segment, GST_FORMAT_TIME);
+    if (const vn_gst::EventPtr event{gst_pad_get_sticky_event(get()->sinkpad, GST_EVENT_SEGMENT, 0)}) {
+      gst_event_copy_segment(event.get(), &segment);
+    }
+    return segment;
+  }
+  std::vector<int> frame_numbers_of(const Buffers& units) const {
+    return test::frame_numbers_of(units, output_segment());
   }
 
   bool posted_error() const {

@@ -3,7 +3,6 @@
 
 #include <climits>
 
-#include "vn_codecs/vn_intel_codecs/decode_clock.h"
 #include "vn_intel_codecs/intel_harness.h"
 
 namespace test {
@@ -92,34 +91,6 @@ TEST(IntelVideoParam, PredictsFrameTypes) {
   EXPECT_THAT(types(5, 3), ElementsAre(0xC1, 4, 4, 0x42, 4, 0x41, 4));
   EXPECT_THAT(types(0, 0), ElementsAre(0xC1, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42));
   EXPECT_THAT(types(1, 3), ElementsAre(0xC1, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41));
-}
-
-TEST(DecodeClock, FollowsThePresentationTimesAtAFixedDistance) {
-  const struct {
-    const char* name;
-    unsigned b_frames;
-    std::vector<int> pts, dts;
-  } cases[] = {
-      {"no B-frames", 0, {0, 1, 2}, {0, 1, 2}},
-      {"a pyramid of seven", 7, {10, 18, 14, 12, 11, 13, 16, 15, 17}, {7, 8, 9, 10, 11, 12, 13, 14, 15}},
-      {"lost frames", 1, {10, 12, 11, 20, 22, 21, 24}, {9, 10, 11, 12, 20, 21, 22}},
-      {"a jump back", 1, {50, 52, 51, 10, 12, 11}, {49, 50, 51, 9, 10, 11}},
-  };
-  for (const auto& c : cases) {
-    decode_clock clock;
-    clock.configure(c.b_frames, kFrameDuration);
-    std::vector<int> dts;
-    for (const int pts : c.pts) dts.push_back(clock.next(pts * kFrameDuration) / kFrameDuration);
-    EXPECT_EQ(dts, c.dts) << c.name;
-  }
-}
-
-TEST(DecodeClock, DoesNotGoBackWhenTheNextEncoderReordersMore) {
-  decode_clock clock;
-  clock.configure(0, kFrameDuration);
-  const GstClockTime last = clock.next(10 * kFrameDuration);
-  clock.configure(7, kFrameDuration);
-  EXPECT_GT(clock.next(11 * kFrameDuration), last);
 }
 
 TEST(IntelStatistics, AverageBetweenReadingsAndNeitherWrapNorDivideByZero) {

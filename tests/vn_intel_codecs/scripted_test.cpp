@@ -308,7 +308,7 @@ TEST(IntelElement, GoesOnAfterADeviceLossWithoutAnError) {
   runtime.answer("MFXInit", {MFX_ERR_UNSUPPORTED, MFX_ERR_UNSUPPORTED});
   EXPECT_THAT(printed_by([&] { EXPECT_EQ(harness.push_frames(0, 6), GST_FLOW_OK); }),
               HasSubstr("MFX Video: Error, No free output buffer!\n"));
-  EXPECT_EQ(frame_numbers_of(harness.finish()), counting(2, 4));
+  EXPECT_EQ(harness.frame_numbers_of(harness.finish()), counting(2, 4));
   EXPECT_FALSE(harness.posted_error());
   EXPECT_EQ(statistic_of(harness.element(), "Encoder resets"), "3");
 }
@@ -325,7 +325,7 @@ TEST(IntelElement, GivesAUnitThatOutgrowsThePoolsBuffersOneOfItsOwn) {
   ASSERT_THAT(units, SizeIs(2));
   EXPECT_EQ(figures_of(units[0]->pool), (vn_gst::PoolFigures{kSize - 1, 20, 0}));
   EXPECT_EQ(bytes_of(units[1].get()), Bytes(kSize, 1));
-  EXPECT_EQ(GST_BUFFER_PTS(units[1].get()), kFrameDuration);
+  EXPECT_EQ(GST_BUFFER_PTS(units[1].get()) - GST_BUFFER_PTS(units[0].get()), kFrameDuration);
 }
 
 TEST(IntelElement, TheMpeg2PlaceholderStartsItsCoreAndSwallowsItsInput) {

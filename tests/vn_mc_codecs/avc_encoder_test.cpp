@@ -237,7 +237,9 @@ TEST(AvcEncoder, NewCapsLoseNoFrameAndBringTheirOwnAspect) {
   encoder.push_frames(kWide, 3, 2);
   encoder.end();
 
-  EXPECT_THAT(encoder.log, testing::EndsWith("caps segment 0 80 40 caps between 120 160 eos "));
+  // The first picture leaves room for the decode time of one B-frame only when all times, and the segment, move by
+  // a frame. The move holds for the whole segment.
+  EXPECT_THAT(encoder.log, testing::EndsWith("caps segment 40 120 80 caps between 160 200 eos "));
   const Pictures pictures = read_h264(encoder.stream());
   ASSERT_EQ(pictures.size(), 5u);
   EXPECT_EQ(pictures[2].pixel_aspect, std::pair(1, 1));
@@ -258,21 +260,23 @@ TEST(AvcEncoder, EventsTravelWithTheirFrameThroughReordering) {
   encoder.push_frames(kSmall, 4, 1);
   encoder.push_marker("after-the-last-frame");
   encoder.end();
-  EXPECT_THAT(encoder.log, testing::EndsWith("caps custom-downstream-oob segment 0 c 160 40 a b 80 120 eos "));
+  EXPECT_THAT(encoder.log, testing::EndsWith("caps custom-downstream-oob segment 40 c 200 80 a b 120 160 eos "));
 }
 
-TEST(AvcEncoder, DecodingTimesRiseAndNeverPassThePresentation) {
+TEST(AvcEncoder, DecodingTimesAreAFrameApartBehindAPyramidAndNeverPassThePresentation) {
   for (const int first : {0, 1000}) {
     AvcEncoder encoder{"gop-length=12", [](auto& settings) { settings.b_slice_pyramid = 1; }};
     encoder.start(kSmall.caps());
     encoder.push_frames(kSmall, first, 40);
     encoder.end();
     ASSERT_EQ(encoder.outputs.size(), 40u);
+    // A stream that starts at 0 moves by the two frames that the pyramid's decode times need.
+    const GstClockTime shown_first = std::max(first, 2) * kFrameDuration;
+    EXPECT_EQ(encoder.outputs[0].pts, shown_first);
     for (int i = 0; i < 40; ++i) {
       const auto& [bytes, pts, dts] = encoder.outputs[i];
-      EXPECT_LE(dts, pts);
-      EXPECT_TRUE(i == 0 || dts > encoder.outputs[i - 1].dts) << i;
-      EXPECT_TRUE(first + i <= 2 || dts == (first + i - 2) * kFrameDuration) << i;
+      EXPECT_LE(dts, pts) << i;
+      EXPECT_EQ(dts, shown_first + (i - 2) * GstClockTimeDiff{kFrameDuration}) << i;
     }
   }
 }
@@ -295,7 +299,7 @@ TEST(AvcEncoder, FlushDiscardsTheFramesInside) {
   encoder.flush();
   encoder.push_frames(kSmall, 0, 2);
   encoder.end();
-  EXPECT_THAT(encoder.log, testing::EndsWith("segment 0 40 eos "));
+  EXPECT_THAT(encoder.log, testing::EndsWith("segment 40 80 eos "));
   EXPECT_EQ(read_h264(encoder.stream()).size(), 2u);
 }
 
@@ -341,7 +345,7 @@ TEST(AvcEncoder, ShortAndUnreadableFramesAreErrors) {
   EXPECT_TRUE(encoder.take_error());
   encoder.push_frames(kSmall, 0, 1);
   encoder.end();
-  EXPECT_THAT(encoder.log, testing::EndsWith("segment 0 eos "));
+  EXPECT_THAT(encoder.log, testing::EndsWith("segment 40 eos "));
 }
 
 TEST(AvcEncoder, AFailedPushIsPrintedAndGoesBackUpstream) {

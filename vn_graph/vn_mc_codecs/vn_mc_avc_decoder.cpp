@@ -238,6 +238,7 @@ GstFlowReturn vn_mc_avc_decoder::fill_frame(const SEQ_ParamsEx*, const PIC_Param
   GST_BUFFER_PTS(buffer.get()) = timestamps.pts;
   GST_BUFFER_DTS(buffer.get()) = timestamps.original_pts;
   if (picture) set_field_flags(buffer.get(), *picture);
+  if (const auto info = video_info_of(output_caps)) count_output(frames_duration(1, *info));
 
   GST_CAT_DEBUG_OBJECT(category, element, "pushing %p", buffer.get());
   const GstFlowReturn flow = gst_pad_push(src_pad.get(), buffer.release());

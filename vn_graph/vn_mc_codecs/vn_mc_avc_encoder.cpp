@@ -1,5 +1,7 @@
 #include "vn_mc_codecs/vn_mc_avc_encoder.h"
 
+#include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "gst_support/mapped_buffer.h"
@@ -36,6 +38,13 @@ enc_user_data describe_user_data(enc_user_data_type type, void* data, uint32_t s
 
 bool is_aspect_set(int32_t x, int32_t y) { return x != kH264AutomaticAspect && y != kH264AutomaticAspect; }
 
+// How many frames behind its presentation time a unit is decoded: a pyramid of B-frames nests.
+unsigned reordering_depth(const h264_v_settings& settings) {
+  const auto b_frames = static_cast<unsigned>(std::max(settings.reordering_delay - 1, 0));
+  if (b_frames == 0) return 0;
+  return settings.b_slice_pyramid ? std::bit_width(b_frames) : 1;
+}
+
 guint coded_picture_buffer_bytes(const h264_v_settings& settings) {
   const uint64_t size = static_cast<uint32_t>(settings.bit_rate_buffer_size);
   return settings.vbv_buffer_units != 0 ? (size + 7) / 8 : size;
@@ -59,7 +68,8 @@ vn_mc_avc_encoder::vn_mc_avc_encoder(GstElement* element)
       sink_pad_(Shell::add_sink_pad(element, &gst_vnmcavcencoder_sink_template)),
       src_pad_(vn_gst::add_src_pad(element, &gst_vnmcavcencoder_src_template)),
       sender_(element, src_pad_.get(), GST_CAT_DEFAULT),
-      callbacks_(GST_OBJECT(element), GST_CAT_DEFAULT) {
+      callbacks_(GST_OBJECT(element), GST_CAT_DEFAULT),
+      latency_(element, sink_pad_.get(), src_pad_.get()) {
   const char* preset_name = nullptr;
   h264OutVideoDefaultSettings(kH264PresetDvbSd, 720, 576, kH264Pal, callbacks_.callbacks(), &settings_, 25.0,
                               &preset_name);
@@ -112,7 +122,15 @@ bool vn_mc_avc_encoder::sink_event(GstPad*, vn_gst::EventPtr event) {
       refusal_.post_at_end(element_);
       ended_ = true;
       break;
+    case GST_EVENT_STREAM_START:
+      drain_codec();
+      break;
+    case GST_EVENT_SEGMENT:
+      drain_codec();
+      forget_time_shift();
+      break;
     case GST_EVENT_FLUSH_STOP:
+      forget_time_shift();
       return flush_stop(std::move(event));
     default:
       break;
@@ -157,6 +175,10 @@ bool vn_mc_avc_encoder::start_encoder() {
     return false;
   }
   GST_DEBUG_OBJECT(element_, "codec settings for format (%s) filled", format.get());
+  // The library holds the frames that it reorders and those that it buffers, as its checked settings say.
+  latency_.set(vn_gst::frames_duration(
+      std::max(running_settings_.reordering_delay, 1) + std::max(running_settings_.encoding_buffering, 0),
+      video_info_));
 
   negotiate();
   return open_codec();
@@ -214,7 +236,26 @@ bool vn_mc_avc_encoder::open_codec() {
   }
   GST_DEBUG_OBJECT(element_, "codec initialized");
   codec_ = std::move(codec);
+  frames_in_codec_ = 0;
   return true;
+}
+
+// A new stream or segment must not overtake the frames of the last one, which the library may reorder past it.
+void vn_mc_avc_encoder::drain_codec() {
+  if (!codec_ || frames_in_codec_ == 0) return;
+  close_codec();
+  open_codec();
+}
+
+// Each run of the codec has decode times of its own. The shift that they may need holds for the whole segment.
+void vn_mc_avc_encoder::start_output_times(GstClockTime first_pts) {
+  decode_clock_.configure(reordering_depth(running_settings_), vn_gst::frames_duration(1, video_info_));
+  if (!time_shift_.chosen()) time_shift_.choose(first_pts, decode_clock_.lead());
+}
+
+void vn_mc_avc_encoder::forget_time_shift() {
+  const std::lock_guard lock{mutex_};
+  time_shift_.forget();
 }
 
 // Pushes the frames that are still inside the library.
@@ -229,6 +270,7 @@ void vn_mc_avc_encoder::stop_encoder() {
   pool_.reset();
   const std::lock_guard lock{mutex_};
   pending_events_.clear();
+  time_shift_.forget();
 }
 
 void vn_mc_avc_encoder::finish() {
@@ -256,6 +298,7 @@ GstFlowReturn vn_mc_avc_encoder::push_frame(vn_gst::BufferPtr buffer) {
   if (frame.size() < video_info_.size) return vn_gst::fail_stream(element_, "input buffer is shorter than one frame");
 
   frame_meta* meta = describe_frame(buffer.get());
+  ++frames_in_codec_;
   h264_option options[4] = {{kH264OptionUserData, &meta->user_data}, {kH264OptionUserData, get_afd()}};
   h264_frame_time time{};
   if (GST_CLOCK_TIME_IS_VALID(meta->pts)) {
@@ -279,6 +322,7 @@ frame_meta* vn_mc_avc_encoder::describe_frame(const GstBuffer* buffer) {
     const std::lock_guard lock{mutex_};
     meta->events.clear();
     meta->events.swap(pending_events_);
+    if (frames_in_codec_ == 0) start_output_times(GST_BUFFER_PTS(buffer));
   }
   meta->pts = GST_BUFFER_PTS(buffer);
   meta->dts = GST_BUFFER_DTS(buffer);
@@ -304,9 +348,21 @@ frame_meta* vn_mc_avc_encoder::get_free_meta_data() {
   return &meta_pool_.emplace_back();
 }
 
-void vn_mc_avc_encoder::push_event(vn_gst::EventList& events) { sender_.push(events); }
+void vn_mc_avc_encoder::push_event(vn_gst::EventList& events) {
+  {
+    const std::lock_guard lock{mutex_};
+    for (vn_gst::EventPtr& event : events) event = time_shift_.apply(std::move(event));
+  }
+  sender_.push(events);
+}
 
 void vn_mc_avc_encoder::frame_encoded(vn_gst::BufferPtr buffer) {
+  {
+    const std::lock_guard lock{mutex_};
+    GstClockTime& pts = GST_BUFFER_PTS(buffer.get());
+    pts = time_shift_.apply(pts);
+    GST_BUFFER_DTS(buffer.get()) = decode_clock_.next(pts);
+  }
   const GstFlowReturn flow = gst_pad_push(src_pad_.get(), buffer.release());
   if (flow == GST_FLOW_OK || flow == GST_FLOW_FLUSHING) return;
   refusal_.note(flow);

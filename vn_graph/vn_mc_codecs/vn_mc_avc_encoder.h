@@ -10,6 +10,7 @@
 
 #include "gst_support/event_queue.h"
 #include "gst_support/pads.h"
+#include "gst_support/stream_time.h"
 #include "mc/avc_encoder.h"
 #include "vn_mc_codecs/vn_mc_callbacks.h"
 #include "vn_mc_codecs/vn_mc_encoder_bufstream.h"
@@ -55,6 +56,9 @@ class vn_mc_avc_encoder {
   bool flush_stop(vn_gst::EventPtr event);
   bool start_encoder();
   void stop_encoder();
+  void drain_codec();
+  void start_output_times(GstClockTime first_pts);
+  void forget_time_shift();
   h264_v_settings settings_for_input();
   bool open_codec();
   void close_codec();
@@ -80,9 +84,13 @@ class vn_mc_avc_encoder {
   encode_stat_struct statistics_{};
   h264_chapter_list chapter_list_{};
 
-  std::mutex mutex_;  // For the next two. Never held while the library runs.
+  vn_gst::OwnLatency latency_;
+
+  std::mutex mutex_;  // For the next four. Never held while the library runs.
   std::list<frame_meta> meta_pool_;
   vn_gst::EventList pending_events_;
+  vn_gst::TimeShift time_shift_;  // Chosen at the first frame of a segment.
+  vn_gst::DecodeClock decode_clock_;
 
   GstVideoInfo video_info_{};
   bool ended_ = false;                  // Stopped by EOS, with caps that a flush starts it again with.
@@ -90,4 +98,5 @@ class vn_mc_avc_encoder {
   vn_gst::PoolPtr pool_;
   std::unique_ptr<vn_mc_encoder_bufstream<vn_mc_avc_encoder>> stream_;
   Codec codec_{nullptr, h264OutVideoFree};
+  uint64_t frames_in_codec_ = 0;  // Since it was opened.
 };

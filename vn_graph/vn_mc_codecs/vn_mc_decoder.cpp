@@ -10,16 +10,18 @@ using namespace vn_gst;
 
 namespace {
 
-// The output's times are the input's own, so of a segment only the rates are kept.
-EventPtr to_open_time_segment(GstEvent* event) {
+// The output's times are the input's own, so a TIME segment holds for them as it stands. Of another, only the rates
+// are kept.
+EventPtr to_time_segment(EventPtr event) {
   const GstSegment* received = nullptr;
-  gst_event_parse_segment(event, &received);
+  gst_event_parse_segment(event.get(), &received);
+  if (received->format == GST_FORMAT_TIME) return event;
   GstSegment segment;
   gst_segment_init(&segment, GST_FORMAT_TIME);
   segment.rate = received->rate;
   segment.applied_rate = received->applied_rate;
   EventPtr replacement{gst_event_new_segment(&segment)};
-  gst_event_set_seqnum(replacement.get(), gst_event_get_seqnum(event));
+  gst_event_set_seqnum(replacement.get(), gst_event_get_seqnum(event.get()));
   return replacement;
 }
 
@@ -31,7 +33,8 @@ vn_mc_decoder::vn_mc_decoder(GstElement* owner, GstDebugCategory* debug_category
       sink_pad(std::move(sink)),
       src_pad(std::move(src)),
       events(element, src_pad.get(), category),
-      callbacks(GST_OBJECT(element), category) {}
+      callbacks(GST_OBJECT(element), category),
+      latency(element, sink_pad.get(), src_pad.get()) {}
 
 void vn_mc_decoder::get_property(guint id, GValue*, GParamSpec* pspec) const {
   G_OBJECT_WARN_INVALID_PROPERTY_ID(element, id, pspec);
@@ -79,6 +82,7 @@ bool vn_mc_decoder::sink_event(GstPad*, EventPtr event) {
     case GST_EVENT_STREAM_START:
       drain();
       start_decoder();
+      inputs = outputs = 0;
       break;
     case GST_EVENT_EOS:
       drain();
@@ -86,9 +90,10 @@ bool vn_mc_decoder::sink_event(GstPad*, EventPtr event) {
       break;
     case GST_EVENT_FLUSH_STOP:
       flush_decoder();
+      inputs = outputs = 0;
       break;
     case GST_EVENT_SEGMENT:
-      event = to_open_time_segment(event.get());
+      event = to_time_segment(std::move(event));
       break;
     default:
       break;
@@ -111,6 +116,7 @@ GstFlowReturn vn_mc_decoder::chain(GstPad*, BufferPtr buffer) {
   if (!isConnect(src_pad.get())) return GST_FLOW_OK;
 
   const GstClockTime pts = GST_BUFFER_PTS(buffer.get());
+  ++inputs;
   prepare_output(pts);
   const auto* original = gst_buffer_get_reference_timestamp_meta(buffer.get(), original_pts_caps.get());
   const MappedBuffer input{buffer.get(), GST_MAP_READ};
@@ -134,6 +140,13 @@ void vn_mc_decoder::drain() {
     const Step result = step({});
     more = result.had_output && result.flow == GST_FLOW_OK;
   }
+}
+
+// The sink learns of a longer delay before the output that has it: a LATENCY message has the pipeline ask again at
+// once.
+void vn_mc_decoder::count_output(GstClockTime input_duration) {
+  ++outputs;
+  if (inputs > outputs) latency.set(std::max(latency.get(), (inputs - outputs) * input_duration));
 }
 
 uint32_t vn_mc_decoder::copybytes(Bytes data) const {

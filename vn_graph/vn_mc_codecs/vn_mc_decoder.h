@@ -11,6 +11,7 @@
 #include "gst_support/event_queue.h"
 #include "gst_support/output_pool.h"
 #include "gst_support/owned.h"
+#include "gst_support/stream_time.h"
 #include "mc/bufstream.h"
 #include "vn_mc_codecs/vn_mc_callbacks.h"
 
@@ -80,6 +81,8 @@ class vn_mc_decoder {
   // Sends fixed caps downstream; false for any others.
   bool send_caps(const vn_gst::CapsPtr& caps) const;
   void push_event(vn_gst::EventPtr event) const { events.push(std::move(event)); }
+  // Before each picture or frame is pushed: the inputs that the library still holds beyond it delay the output.
+  void count_output(GstClockTime input_duration);
 
   GstElement* const element;
   GstDebugCategory* const category;
@@ -99,4 +102,7 @@ class vn_mc_decoder {
 
   const vn_gst::CapsPtr original_pts_caps{gst_caps_new_empty_simple("timestamp/x-original-pts")};
   bool holds_input = false;  // The library may have output left that is still wanted downstream.
+  vn_gst::OwnLatency latency;
+  uint64_t inputs = 0;  // Since the decoder started or was flushed, and the outputs of as many.
+  uint64_t outputs = 0;
 };

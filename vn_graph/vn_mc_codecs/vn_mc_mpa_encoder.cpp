@@ -126,7 +126,8 @@ vn_mc_mpa_encoder::vn_mc_mpa_encoder(GstElement* element)
       sink_pad_(Shell::add_sink_pad(element, &gst_vnmcmpaencoder_sink_template)),
       src_pad_(vn_gst::add_src_pad(element, &gst_vnmcmpaencoder_src_template)),
       sender_(element, src_pad_.get(), GST_CAT_DEFAULT),
-      callbacks_(GST_OBJECT(element), GST_CAT_DEFAULT) {
+      callbacks_(GST_OBJECT(element), GST_CAT_DEFAULT),
+      latency_(element, sink_pad_.get(), src_pad_.get()) {
   mpegOutAudioDefaults(&settings_, 0);
   settings_.bitrate_index = bitrate_index_of(kDefaultBitrate, 2);
 }
@@ -218,7 +219,10 @@ bool vn_mc_mpa_encoder::start_encoder() {
 
   output_caps_ = create_output_caps(asked);
   set_output_caps(output_caps_.get());
-  chunk_bytes_ = audio_info_.bpf * (asked.layer == 1 ? 384 : 1152);
+  const int frame_samples = asked.layer == 1 ? 384 : 1152;
+  chunk_bytes_ = audio_info_.bpf * frame_samples;
+  // A frame leaves when the last of its samples has come.
+  latency_.set(gst_util_uint64_scale_int(frame_samples, GST_SECOND, audio_info_.rate));
   pool_ = negotiate_memory();
   stream_ = std::make_unique<vn_mc_encoder_bufstream<vn_mc_mpa_encoder>>(this, pool_);
   if (mpegOutAudioInit(encoder_.get(), stream_->record()) != 0) {

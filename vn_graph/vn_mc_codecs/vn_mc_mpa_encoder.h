@@ -9,6 +9,7 @@
 
 #include "gst_support/event_queue.h"
 #include "gst_support/pads.h"
+#include "gst_support/stream_time.h"
 #include "mc/mpa_encoder.h"
 #include "vn_mc_codecs/vn_mc_callbacks.h"
 #include "vn_mc_codecs/vn_mc_encoder_bufstream.h"
@@ -59,6 +60,7 @@ class vn_mc_mpa_encoder {
   vn_gst::EventSender sender_;
   vn_gst::RefusalRecord refusal_;  // Of the pushes that the library's callbacks make.
   vn_mc_callbacks callbacks_;
+  vn_gst::OwnLatency latency_;
 
   std::mutex settings_mutex_;
   mpeg_a_settings settings_{};

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <bit>
 #include <utility>
 
 #include "vn_va_env.h"
@@ -89,6 +90,14 @@ bool VNVideoEncoderMFX::getParam(mfxVideoParam& out) {
   const std::lock_guard input{m_inputMutex};
   out = m_mfxParam;
   return true;
+}
+
+// A device may nest its B-frames in a pyramid; the software runtime keeps them flat.
+unsigned VNVideoEncoderMFX::reorderingDepth() const {
+  const std::lock_guard input{m_inputMutex};
+  const unsigned b_frames = m_mfxParam.mfx.GopRefDist > 1 ? m_mfxParam.mfx.GopRefDist - 1u : 0;
+  if (b_frames == 0) return 0;
+  return MFX_IMPL_BASETYPE(m_mfxImpl) == MFX_IMPL_SOFTWARE ? 1 : std::bit_width(b_frames);
 }
 
 void VNVideoEncoderMFX::clearParam() {

@@ -45,6 +45,9 @@ class VNVideoEncoderMFX : public IVNVideoEncoderMFX {
   void setFlushing(bool flushing);
   bool isFlushing() const { return m_flushing; }
 
+  // How many frames an access unit is decoded before it is shown, for the parameter set as the runtime took it.
+  unsigned reorderingDepth() const;
+
   void clearParam();
   static void printVideoParam(const mfxVideoParam& param);
   // Gives the record's control a clock time stamp for `start`, which counts 100 ns.

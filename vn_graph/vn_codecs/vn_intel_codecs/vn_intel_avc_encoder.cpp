@@ -21,22 +21,22 @@ VNSDK::VNFieldOrder field_order_of(uint32_t pic_struct) {
   return VNSDK::FIELD_PROGRESSIVE;
 }
 
-GstClockTime frame_duration_of(const GstVideoInfo& info) {
-  return info.fps_n > 0 ? gst_util_uint64_scale_int(GST_SECOND, info.fps_d, info.fps_n) : 0;
-}
-
-EventPtr segment_from(GstClockTime start) {
-  GstSegment segment;
-  gst_segment_init(&segment, GST_FORMAT_TIME);
-  if (GST_CLOCK_TIME_IS_VALID(start)) segment.start = start;
+// For output after a flush, which ends the segment downstream, the last one from upstream; else one from 0.
+EventPtr segment_for(const GstSegment& upstream) {
+  GstSegment segment = upstream;
+  if (segment.format != GST_FORMAT_TIME) gst_segment_init(&segment, GST_FORMAT_TIME);
   return EventPtr{gst_event_new_segment(&segment)};
 }
+
+bool is_segment(const EventPtr& event) { return GST_EVENT_TYPE(event.get()) == GST_EVENT_SEGMENT; }
 
 }  // namespace
 
 vn_intel_avc_encoder::vn_intel_avc_encoder(_gst_vn_intel_codec<vn_intel_avc_encoder>* instance, GstElementClass* parent)
     : vn_intel_element(instance, parent) {
+  if (src_pad) latency.emplace(element, sink_pad.get(), src_pad.get());
   gst_video_info_init(&video_info);
+  gst_segment_init(&upstream_segment, GST_FORMAT_UNDEFINED);
   set_def_encoder_param();
 }
 
@@ -106,6 +106,7 @@ GstStateChangeReturn vn_intel_avc_encoder::change_state(GstStateChange transitio
     discard_stream();
     pending_events.clear();
     gst_video_info_init(&video_info);
+    gst_segment_init(&upstream_segment, GST_FORMAT_UNDEFINED);
     state = core_state::kStopped;
   }
   return result;
@@ -134,6 +135,7 @@ GstFlowReturn vn_intel_avc_encoder::chain(GstPad*, BufferPtr buffer) {
                         format == GST_VIDEO_FORMAT_UYVY ? VNSDK::FMT_UYVY : VNSDK::FMT_YUY2);
   const int64_t pts = GST_BUFFER_PTS(buffer.get());
   encoder->addImageToEncodeAsync(false, pts, pts, input_image);
+  ++frames_in_run;
   return encoder->isFlushing() ? GST_FLOW_FLUSHING : GST_FLOW_OK;
 }
 
@@ -143,7 +145,12 @@ bool vn_intel_avc_encoder::sink_event(GstPad*, EventPtr event) {
       change_caps(event.get());
       return true;
     case GST_EVENT_SEGMENT:
-      return true;  // The output has a segment of its own.
+      follow_segment(std::move(event));
+      return true;
+    case GST_EVENT_STREAM_START:
+      // The frames of the last stream go first, with the events that came after them.
+      end_run();
+      break;
     case GST_EVENT_EOS:
       finish_stream();
       break;
@@ -180,11 +187,35 @@ void vn_intel_avc_encoder::change_caps(GstEvent* event) {
   }
 }
 
+// Pushes all output of the frames that went in and the events that followed them. Afterwards no work thread runs, and
+// the next frame starts the core again.
+void vn_intel_avc_encoder::end_run() {
+  if (frames_in_run == 0) return;
+  encoder->drain();
+  end_core();
+  frames_in_run = 0;
+  send_pending_events(false);
+}
+
+// A new segment's times may go back, and the core's reordering must not mix them with the last segment's.
+// The same segment again, as upstream may send it with new caps, changes nothing.
+void vn_intel_avc_encoder::follow_segment(EventPtr event) {
+  GstSegment segment;
+  gst_event_copy_segment(event.get(), &segment);
+  if (gst_segment_is_equal(&segment, &upstream_segment)) return;
+  end_run();
+  // No frame is inside, so the work thread reads neither.
+  time_shift.forget();
+  upstream_segment = segment;
+  const std::lock_guard lock{event_mutex};
+  vn_gst::hold_back(pending_events, std::move(event));
+}
+
 void vn_intel_avc_encoder::finish_stream() {
   encoder->drain();
   end_core();
   refusal.post_at_end(element);
-  if (!pending_events.empty()) send_pending_events(GST_CLOCK_TIME_NONE);
+  if (!pending_events.empty()) send_pending_events(false);
   stop();
 }
 
@@ -208,10 +239,23 @@ bool vn_intel_avc_encoder::start() {
   if (!encoder) return false;
   set_encoder_param();
   negotiate();
-  decode_times.configure(stream_params.b_frames, frame_duration_of(video_info));
+  frames_in_run = 0;
+  run_has_output = false;
   const bool started = encoder->start(stream_params.acceleration, [this] { deliver_output(); });
   state = started ? core_state::kRunning : core_state::kRefused;
+  if (started) configure_times();
   return started;
+}
+
+// From the parameter set as the runtime took it. The work thread reads the clock only for output, which only frames
+// that come after this bring.
+void vn_intel_avc_encoder::configure_times() {
+  mfxVideoParam used{};
+  encoder->getParam(used);
+  decode_times.configure(encoder->reorderingDepth(), vn_gst::frames_duration(1, video_info));
+  // A device works on up to AsyncDepth frames at once, beside those that wait for the reference after them.
+  const unsigned frames = std::max<unsigned>(used.AsyncDepth, 1) + std::max<unsigned>(used.mfx.GopRefDist, 1) - 1;
+  if (latency) latency->set(vn_gst::frames_duration(frames, video_info));
 }
 
 // Afterwards there is no work thread.
@@ -225,7 +269,7 @@ void vn_intel_avc_encoder::stop() {
   end_core();
   refusal.forget();
   need_segment = true;
-  decode_times.forget();
+  time_shift.forget();
 }
 
 void vn_intel_avc_encoder::set_encoder_param() {
@@ -260,16 +304,19 @@ void vn_intel_avc_encoder::deliver_output() {
   while (encoder->getEncodedData(start, end, decode_start, decode_end, keyframe, &data, size)) {
     if (size == 0) continue;
     if (!vn_gst::isConnect(src_pad.get())) return;
-    send_pending_events(start);
+    // The first unit of a run is its first picture, which its decode times count back from. The shift holds until
+    // the next segment, so that a new run in the same segment keeps its running times.
+    if (!std::exchange(run_has_output, true) && !time_shift.chosen()) time_shift.choose(start, decode_times.lead());
+    send_pending_events(true);
 
     BufferPtr buffer = copy_to_buffer(data, size);
     if (!buffer) {
       g_print("MFX Video: No free buffers in the buffer pool\n");
       return;
     }
-    GST_BUFFER_PTS(buffer.get()) = start;
+    GST_BUFFER_PTS(buffer.get()) = time_shift.apply(start);
     // The core's decode times mean nothing for times in nanoseconds.
-    GST_BUFFER_DTS(buffer.get()) = decode_times.next(start);
+    GST_BUFFER_DTS(buffer.get()) = decode_times.next(GST_BUFFER_PTS(buffer.get()));
     GST_BUFFER_DURATION(buffer.get()) = end - start;
     GST_BUFFER_FLAG_SET(buffer.get(), GST_BUFFER_FLAG_LIVE | (keyframe ? 0 : GST_BUFFER_FLAG_DELTA_UNIT));
     if (const GstFlowReturn flow = gst_pad_push(src_pad.get(), buffer.release()); flow != GST_FLOW_OK) {
@@ -280,16 +327,19 @@ void vn_intel_avc_encoder::deliver_output() {
   }
 }
 
-void vn_intel_avc_encoder::send_pending_events(GstClockTime next_pts) {
-  const vn_gst::EventSender sender{element, src_pad.get(), GST_CAT_DEFAULT};
-  if (std::exchange(need_segment, false)) sender.push(segment_from(next_pts));
-
+// On the work thread, or on the streaming thread while none runs. Output must follow a segment.
+void vn_intel_avc_encoder::send_pending_events(bool before_output) {
   vn_gst::EventList events;
   {
     const std::lock_guard lock{event_mutex};
     events.swap(pending_events);
   }
-  sender.push(events);
+  const vn_gst::EventSender sender{element, src_pad.get(), GST_CAT_DEFAULT};
+  for (EventPtr& event : events) {
+    if (is_segment(event)) need_segment = false;
+    sender.push(time_shift.apply(std::move(event)));
+  }
+  if (before_output && std::exchange(need_segment, false)) sender.push(time_shift.apply(segment_for(upstream_segment)));
 }
 
 // Null when the pool gives no buffer. An access unit that does not fit the pool's gets memory of its own.

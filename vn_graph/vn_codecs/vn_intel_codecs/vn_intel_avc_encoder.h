@@ -5,11 +5,12 @@
 #include <gst/video/video.h>
 
 #include <mutex>
+#include <optional>
 
 #include "gst_support/event_queue.h"
 #include "gst_support/output_pool.h"
+#include "gst_support/stream_time.h"
 #include "vn_codecs/vn_intel_codecs/avc_video_param.h"
-#include "vn_codecs/vn_intel_codecs/decode_clock.h"
 #include "vn_codecs/vn_intel_codecs/vn_intel_avc_encoder_params.h"
 #include "vn_codecs/vn_intel_codecs/vn_intel_element.h"
 
@@ -42,6 +43,8 @@ class vn_intel_avc_encoder : public vn_intel_element, public avc_param_extension
   void get_statistics(GValue* value) const;
 
   void change_caps(GstEvent* event);
+  void end_run();
+  void follow_segment(vn_gst::EventPtr event);
   void finish_stream();
   void discard_stream();
   void set_flushing();
@@ -53,8 +56,9 @@ class vn_intel_avc_encoder : public vn_intel_element, public avc_param_extension
   vn_gst::CapsPtr create_ouptupt_caps() const;
   void replace_pool(vn_gst::PoolPtr replacement);
 
+  void configure_times();
   void deliver_output();
-  void send_pending_events(GstClockTime next_pts);
+  void send_pending_events(bool before_output);
   vn_gst::BufferPtr copy_to_buffer(const unsigned char* data, size_t size) const;
 
   mutable std::mutex params_mutex;
@@ -64,6 +68,9 @@ class vn_intel_avc_encoder : public vn_intel_element, public avc_param_extension
   vn_intel_avc_encoder_params stream_params{};  // `params` as it was at the last CAPS event.
   GstVideoInfo video_info;
   core_state state = core_state::kStopped;
+  uint64_t frames_in_run = 0;   // Since the core started.
+  GstSegment upstream_segment;  // The last one that came.
+  std::optional<vn_gst::OwnLatency> latency;
   VNSDK::VNImage input_image;  // Kept for its conversion engine.
 
   std::mutex event_mutex;
@@ -72,7 +79,10 @@ class vn_intel_avc_encoder : public vn_intel_element, public avc_param_extension
   // The work thread's for as long as the core runs.
   std::mutex pool_mutex;  // Between a change of `pool` and a flush, which comes from any thread.
   vn_gst::PoolPtr pool;
-  bool need_segment = true;
+  bool need_segment = true;       // Until a segment has gone downstream.
   vn_gst::RefusalRecord refusal;  // Of the work thread's pushes, for the chain function to return.
-  decode_clock decode_times;
+  // Chosen at the first output after a stop or a new segment, when no work thread runs or it has not been reached.
+  vn_gst::TimeShift time_shift;
+  vn_gst::DecodeClock decode_times;  // Anew for each run of the core.
+  bool run_has_output = false;
 };
