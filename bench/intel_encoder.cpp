@@ -12,10 +12,11 @@ bench::Chain intel_encoder(uint16_t kbps) {
           }};
 }
 
-// What the software runtime makes of the element's default record at 8000 kbit/s.
+// What the software runtime makes of the element's default record at 8000 kbit/s: as a device with its asynchronous
+// depth of 6, it holds no more than 6 frames beside its B-frames.
 constexpr char kSameSettings[] =
     "speed-preset=faster bitrate=8000 vbv-buf-capacity=1000 key-int-max=24 bframes=3 b-adapt=false b-pyramid=false "
-    "ref=3 rc-lookahead=8 dct8x8=true "
+    "ref=3 threads=7 rc-lookahead=0 sync-lookahead=0 mb-tree=false dct8x8=true "
     "option-string=scenecut=0:open-gop=1:min-keyint=1:slices=1:nal-hrd=cbr:vbv-init=1:force-cfr=1";
 
 }  // namespace

@@ -224,8 +224,10 @@ x264_param_t to_x264(mfxInfoMFX mfx, mfxU16 async_depth) {
   x264_param_t x264;
   x264_param_default_preset(&x264, kPresets[mfx.TargetUsage - 1], nullptr);
   x264.i_log_level = X264_LOG_ERROR;
-  // Each frame thread beyond the first holds a frame, and look-ahead holds more: a device does neither.
-  x264.i_threads = std::clamp<int>(mfx.NumThread != 0 ? mfx.NumThread : async_depth, 1, std::max<int>(async_depth, 1));
+  // Each frame thread beyond the first holds a frame, as a device holds up to `async_depth`. Look-ahead would hold
+  // more.
+  const int most_threads = std::max<int>(async_depth, 1) + 1;
+  x264.i_threads = mfx.NumThread != 0 ? std::min<int>(mfx.NumThread, most_threads) : most_threads;
   x264.i_sync_lookahead = 0;
   set_picture(x264, mfx.FrameInfo);
   set_coding(x264, mfx);

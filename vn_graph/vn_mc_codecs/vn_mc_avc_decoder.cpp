@@ -203,6 +203,7 @@ bool vn_mc_avc_decoder::set_output_caps(const CapsPtr& caps) {
   const auto info = video_info_of(caps);
   layout = info ? compute_frame_layout(gst_video_format_to_fourcc(info->finfo->format), info->width, info->height)
                 : frame_layout{};
+  picture_duration = info ? frames_duration(1, *info) : 0;
   return true;
 }
 
@@ -238,7 +239,7 @@ GstFlowReturn vn_mc_avc_decoder::fill_frame(const SEQ_ParamsEx*, const PIC_Param
   GST_BUFFER_PTS(buffer.get()) = timestamps.pts;
   GST_BUFFER_DTS(buffer.get()) = timestamps.original_pts;
   if (picture) set_field_flags(buffer.get(), *picture);
-  if (const auto info = video_info_of(output_caps)) count_output(frames_duration(1, *info));
+  count_output(picture_duration);
 
   GST_CAT_DEBUG_OBJECT(category, element, "pushing %p", buffer.get());
   const GstFlowReturn flow = gst_pad_push(src_pad.get(), buffer.release());

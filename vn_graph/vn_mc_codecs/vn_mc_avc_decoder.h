@@ -45,6 +45,7 @@ class vn_mc_avc_decoder final : public vn_mc_decoder {
   void push_timed_events(GstClockTime last_key);
 
   frame_layout layout;
+  GstClockTime picture_duration = 0;  // Of the output caps; 0 when their rate is not known.
   // Each waits for the first picture whose PTS reaches its key. Equal keys keep their order of arrival.
   std::multimap<GstClockTime, vn_gst::EventPtr> timed_events;
   GstClockTime last_picture_pts = 0;
