@@ -133,5 +133,35 @@ TEST_F(MfxRuntime, HoldsConstantQuantizers) {
   EXPECT_THAT(quantizers, testing::ElementsAre(20, 30, 24));
 }
 
+// A device works on up to AsyncDepth frames at once, and holds those that wait for the reference after them.
+TEST_F(MfxRuntime, HoldsNoMoreFramesThanADeviceOfItsAsynchronousDepth) {
+  const struct { mfxU16 async_depth, ref_dist; } cases[] = {{1, 1}, {1, 4}, {6, 1}, {6, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "AsyncDepth " << c.async_depth << ", GopRefDist " << c.ref_dist);
+    param.AsyncDepth = c.async_depth;
+    param.mfx.GopRefDist = c.ref_dist;
+    param.mfx.GopPicSize = 60;
+    ASSERT_EQ(MFXVideoENCODE_Init(session, &param), MFX_ERR_NONE);
+    Bytes pixels(kWidth * kHeight * 3 / 2, 128);
+    mfxFrameSurface1 surface{};
+    surface.Info = param.mfx.FrameInfo;
+    surface.Data.Y = pixels.data();
+    surface.Data.UV = &pixels[kWidth * kHeight];
+    surface.Data.Pitch = kWidth;
+    Bytes stream(1 << 20);
+    mfxBitstream bitstream{};
+    bitstream.Data = stream.data();
+    bitstream.MaxLength = stream.size();
+
+    int frames_in = 0;
+    for (mfxStatus status = MFX_ERR_MORE_DATA; status == MFX_ERR_MORE_DATA && frames_in < 50; ++frames_in) {
+      mfxSyncPoint sync = nullptr;
+      status = MFXVideoENCODE_EncodeFrameAsync(session, nullptr, &surface, &bitstream, &sync);
+    }
+    EXPECT_LE(frames_in - 1, c.async_depth + c.ref_dist - 1) << "frames held before the first unit came out";
+    MFXVideoENCODE_Close(session);
+  }
+}
+
 }  // namespace
 }  // namespace test
