@@ -281,6 +281,27 @@ TEST(AvcEncoder, DecodingTimesAreAFrameApartBehindAPyramidAndNeverPassThePresent
   }
 }
 
+// Upstream may send its segment again, with new caps or a new link. That starts no new picture group, and the times
+// keep the move that the first picture needed.
+TEST(AvcEncoder, TheSameSegmentAgainChangesNothing) {
+  AvcEncoder encoder;
+  encoder.start(kSmall.caps());
+  encoder.push_frames(kSmall, 0, 3);
+  GstSegment segment;
+  gst_segment_init(&segment, GST_FORMAT_TIME);
+  encoder.push_event(gst_event_new_segment(&segment));
+  encoder.push_frames(kSmall, 3, 3);
+  encoder.end();
+
+  ASSERT_EQ(encoder.outputs.size(), 6u);
+  std::vector<GstClockTime> shown;
+  for (const auto& output : encoder.outputs) shown.push_back(output.pts);
+  std::ranges::sort(shown);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(shown[i], (i + 1) * kFrameDuration) << i;
+  const Pictures pictures = read_h264(encoder.stream());
+  EXPECT_EQ(std::ranges::count_if(pictures, [](const auto& picture) { return picture.key; }), 1);
+}
+
 TEST(AvcEncoder, FramesWithoutTimeComeOutWithout) {
   AvcEncoder encoder;
   encoder.start(kSmall.caps());

@@ -126,8 +126,7 @@ bool vn_mc_avc_encoder::sink_event(GstPad*, vn_gst::EventPtr event) {
       drain_codec();
       break;
     case GST_EVENT_SEGMENT:
-      drain_codec();
-      forget_time_shift();
+      follow_segment(event.get());
       break;
     case GST_EVENT_FLUSH_STOP:
       forget_time_shift();
@@ -247,6 +246,16 @@ void vn_mc_avc_encoder::drain_codec() {
   open_codec();
 }
 
+// The same segment again, as upstream may send it with new caps or a new link, changes nothing.
+void vn_mc_avc_encoder::follow_segment(GstEvent* event) {
+  GstSegment segment;
+  gst_event_copy_segment(event, &segment);
+  if (gst_segment_is_equal(&segment, &upstream_segment_)) return;
+  drain_codec();
+  forget_time_shift();
+  upstream_segment_ = segment;
+}
+
 // Each run of the codec has decode times of its own. The shift that they may need holds for the whole segment.
 void vn_mc_avc_encoder::start_output_times(GstClockTime first_pts) {
   decode_clock_.configure(reordering_depth(running_settings_), vn_gst::frames_duration(1, video_info_));
@@ -254,6 +263,7 @@ void vn_mc_avc_encoder::start_output_times(GstClockTime first_pts) {
 }
 
 void vn_mc_avc_encoder::forget_time_shift() {
+  gst_segment_init(&upstream_segment_, GST_FORMAT_UNDEFINED);
   const std::lock_guard lock{mutex_};
   time_shift_.forget();
 }

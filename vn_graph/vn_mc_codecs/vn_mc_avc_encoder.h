@@ -57,6 +57,7 @@ class vn_mc_avc_encoder {
   bool start_encoder();
   void stop_encoder();
   void drain_codec();
+  void follow_segment(GstEvent* event);
   void start_output_times(GstClockTime first_pts);
   void forget_time_shift();
   h264_v_settings settings_for_input();
@@ -98,5 +99,6 @@ class vn_mc_avc_encoder {
   vn_gst::PoolPtr pool_;
   std::unique_ptr<vn_mc_encoder_bufstream<vn_mc_avc_encoder>> stream_;
   Codec codec_{nullptr, h264OutVideoFree};
-  uint64_t frames_in_codec_ = 0;  // Since it was opened.
+  uint64_t frames_in_codec_ = 0;   // Since it was opened.
+  GstSegment upstream_segment_{};  // The last one, while the time shift that it chose holds; else undefined.
 };
