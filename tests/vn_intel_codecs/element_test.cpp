@@ -150,6 +150,22 @@ TEST(IntelAvcElement, AFlushDropsWhatIsInsideAndTheStreamStartsAnewEvenAfterItsE
                                                 "flush-start", "flush-stop", "caps", "segment 0", "eos"));
 }
 
+// A tag that waits through a flush goes out behind the segment, which the same segment from upstream does not bring.
+TEST(IntelAvcElement, ATagThatOutlivesAFlushFollowsTheSegment) {
+  IntelHarness harness;
+  harness.set_format(kSmall);
+  harness.push_frames(0, 30);
+  harness.take_output();
+  harness.send(tag_event());
+  harness.send(gst_event_new_flush_start());
+  harness.stop_flushing();
+  take_events(harness);
+
+  EXPECT_EQ(harness.push_frames(40, 6), GST_FLOW_OK);
+  EXPECT_EQ(harness.frame_numbers_of(harness.finish()), counting(40, 6));
+  EXPECT_THAT(take_events(harness), ElementsAre("caps", "segment 0", "tag", "eos"));
+}
+
 TEST(IntelAvcElement, GivesEveryFrameAgainAfterARewindFromTheEnd) {
   load_plugin("vn_intel_codecs");
   const ScratchFile file;

@@ -27,24 +27,26 @@ TEST(NetSource, StartsWithItsDefaultsAndTakesNullForEmpty) {
   EXPECT_EQ(property_of<gint>(source.element(), "input_type"), 1);
 }
 
+// Datagrams of these sizes, and the buffer that they make.
+const struct Gathering {
+  std::vector<size_t> datagrams;
+  size_t buffer;
+} kGatherings[] = {
+    {{1316}, 1316},
+    {{188, 188, 188, 188, 188, 188, 188}, 1316},
+    {{376, 376, 376, 376}, 1504},
+    {{0, 1, 0, 1314, 1}, 1316},
+    {{1315, 64000}, 65315},
+};
+
 TEST(NetSource, GathersWholeDatagramsIntoBuffersOfAtLeastSevenPackets) {
-  const struct {
-    std::vector<size_t> datagrams;
-    size_t buffer;
-  } cases[] = {
-      {{1316}, 1316},
-      {{188, 188, 188, 188, 188, 188, 188}, 1316},
-      {{376, 376, 376, 376}, 1504},
-      {{0, 1, 0, 1314, 1}, 1316},
-      {{1315, 64000}, 65315},
-  };
   const SourceHarness source;
   source.play();
   const UdpSender sender{kSourcePort};
 
   uint64_t offset = 0;
   GstClockTime previous_pts = 0;
-  for (const auto& c : cases) {
+  for (const auto& c : kGatherings) {
     const Bytes bytes = random_bytes(c.buffer, offset);
     size_t at = 0;
     for (const size_t size : c.datagrams) sender.send(std::span{bytes}.subspan(std::exchange(at, at + size), size));
@@ -154,18 +156,9 @@ TEST(NetSource, GathersIntoBuffersSizedForTheDataWhileDownstreamHoldsThePool) {
   const auto held = source.pull();
   ASSERT_EQ(held->pool, pool.get());
 
-  const struct {
-    std::vector<size_t> datagrams;
-    size_t buffer;
-  } cases[] = {
-      {{1316}, 1316},
-      {{188, 188, 188, 188, 188, 188, 188}, 1316},
-      {{376, 376, 376, 376}, 1504},
-      {{1315, 64000}, 65315},
-  };
   uint64_t offset = 0;
   GstClockTime previous_pts = held->pts;
-  for (const auto& c : cases) {
+  for (const auto& c : kGatherings) {
     const Bytes bytes = random_bytes(c.buffer, c.buffer);
     size_t at = 0;
     for (const size_t size : c.datagrams) sender.send(std::span{bytes}.subspan(std::exchange(at, at + size), size));

@@ -26,15 +26,21 @@ class MfxRuntime : public testing::Test {
   }
   void TearDown() override { MFXClose(session); }
 
-  // The luma of a pixel is the sum of its coordinates, and 20 more in each frame. The bitstream has one byte at first.
-  std::vector<H264Picture> encode(int frames) {
-    EXPECT_EQ(MFXVideoENCODE_Init(session, &param), MFX_ERR_NONE);
-    Bytes pixels(kWidth * kHeight * 3 / 2, 128);
+  // An NV12 surface of the set's frame over `pixels`.
+  mfxFrameSurface1 surface_of(Bytes& pixels) const {
     mfxFrameSurface1 surface{};
     surface.Info = param.mfx.FrameInfo;
     surface.Data.Y = pixels.data();
     surface.Data.UV = &pixels[kWidth * kHeight];
     surface.Data.Pitch = kWidth;
+    return surface;
+  }
+
+  // The luma of a pixel is the sum of its coordinates, and 20 more in each frame. The bitstream has one byte at first.
+  std::vector<H264Picture> encode(int frames) {
+    EXPECT_EQ(MFXVideoENCODE_Init(session, &param), MFX_ERR_NONE);
+    Bytes pixels(kWidth * kHeight * 3 / 2, 128);
+    mfxFrameSurface1 surface = surface_of(pixels);
 
     Bytes stream(1);
     mfxBitstream bitstream{};
@@ -143,11 +149,7 @@ TEST_F(MfxRuntime, HoldsNoMoreFramesThanADeviceOfItsAsynchronousDepth) {
     param.mfx.GopPicSize = 60;
     ASSERT_EQ(MFXVideoENCODE_Init(session, &param), MFX_ERR_NONE);
     Bytes pixels(kWidth * kHeight * 3 / 2, 128);
-    mfxFrameSurface1 surface{};
-    surface.Info = param.mfx.FrameInfo;
-    surface.Data.Y = pixels.data();
-    surface.Data.UV = &pixels[kWidth * kHeight];
-    surface.Data.Pitch = kWidth;
+    mfxFrameSurface1 surface = surface_of(pixels);
     Bytes stream(1 << 20);
     mfxBitstream bitstream{};
     bitstream.Data = stream.data();

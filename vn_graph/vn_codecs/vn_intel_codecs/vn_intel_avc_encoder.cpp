@@ -1,5 +1,6 @@
 #include "vn_codecs/vn_intel_codecs/vn_intel_avc_encoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -223,8 +224,7 @@ void vn_intel_avc_encoder::finish_stream() {
 void vn_intel_avc_encoder::discard_stream() {
   set_flushing();
   stop();
-  std::erase_if(pending_events,
-                [](const EventPtr& event) { return !(gst_event_type_get_flags(event->type) & GST_EVENT_TYPE_STICKY); });
+  vn_gst::forget_flushed(pending_events);
   encoder->setFlushing(false);
 }
 
@@ -327,7 +327,8 @@ void vn_intel_avc_encoder::deliver_output() {
   }
 }
 
-// On the work thread, or on the streaming thread while none runs. Output must follow a segment.
+// On the work thread, or on the streaming thread while none runs. Output must follow a segment, and so must the
+// sticky events that wait, such as tags.
 void vn_intel_avc_encoder::send_pending_events(bool before_output) {
   vn_gst::EventList events;
   {
@@ -335,11 +336,9 @@ void vn_intel_avc_encoder::send_pending_events(bool before_output) {
     events.swap(pending_events);
   }
   const vn_gst::EventSender sender{element, src_pad.get(), GST_CAT_DEFAULT};
-  for (EventPtr& event : events) {
-    if (is_segment(event)) need_segment = false;
-    sender.push(time_shift.apply(std::move(event)));
-  }
+  if (std::ranges::any_of(events, is_segment)) need_segment = false;
   if (before_output && std::exchange(need_segment, false)) sender.push(time_shift.apply(segment_for(upstream_segment)));
+  for (EventPtr& event : events) sender.push(time_shift.apply(std::move(event)));
 }
 
 // Null when the pool gives no buffer. An access unit that does not fit the pool's gets memory of its own.
