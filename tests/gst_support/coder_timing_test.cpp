@@ -89,6 +89,37 @@ TEST(CoderTiming, ALiveSourceHasEveryPictureAndFrameRenderedInTime) {
   }
 }
 
+// A packetiser hands over each NAL unit in a buffer of its own, all of one picture with the same time.
+TEST(CoderTiming, BehindAPacketiserTheAvcDecoderHoldsNoMoreThanTheStockDecoder) {
+  load_plugins();
+  const std::string live = "videotestsrc is-live=true num-buffers=100 ! " + std::string{kPictures} +
+                           " ! videoconvert ! x264enc tune=zerolatency ! rtph264pay ! rtph264depay ! ";
+  struct Run {
+    int rendered = 0;
+    GstClockTime latency = 0;
+  };
+  const auto run = [&](const char* decoder) {
+    const Pipeline pipeline{live + decoder +
+                            " ! fakesink name=sink sync=true max-lateness=20000000 signal-handoffs=true"};
+    std::atomic<int> rendered = 0;
+    const auto count_rendered = [](GstElement*, GstBuffer*, GstPad*, gpointer data) {
+      ++*static_cast<std::atomic<int>*>(data);
+    };
+    g_signal_connect(pipeline["sink"], "handoff", G_CALLBACK(+count_rendered), &rendered);
+    EXPECT_EQ(pipeline.play_to_end(), "");
+    const vn_gst::Owned<GstQuery> query{gst_query_new_latency()};
+    GstClockTime latency = GST_CLOCK_TIME_NONE;
+    if (gst_element_query(pipeline.get(), query.get()))
+      gst_query_parse_latency(query.get(), nullptr, &latency, nullptr);
+    return Run{rendered, latency};
+  };
+  const Run stock = run("avdec_h264");
+  const Run ours = run("vnmcavcdecoder");
+  EXPECT_GE(stock.rendered, 90);
+  EXPECT_GE(ours.rendered, stock.rendered * 95 / 100);
+  EXPECT_LT(ours.latency, GST_SECOND / 2) << "the stock decoder's: " << stock.latency;
+}
+
 TEST(CoderTiming, DecodeTimesAfterATransportStreamMultiplexerAreAFramePeriodApartBehindTheReordering) {
   load_plugins();
   const struct {

@@ -198,6 +198,33 @@ TEST(IntelAvcElement, CapsRefusedDownstreamEndTheStreamAsBehindTheStockEncoder) 
   }
 }
 
+// The runtime would crop the picture to whole chroma samples, and the caps would state a size that is not encoded.
+TEST(IntelAvcElement, RefusesASizeOfPartChromaSamplesAsTheCodecLibraryEncoderDoes) {
+  load_plugin("vn_intel_codecs");
+  load_plugin("vnmccodecs");
+  // Returns how the pipeline ended and the caps after the parser.
+  const auto run = [](const char* encoder, int width, int height) {
+    const Pipeline pipeline{"videotestsrc num-buffers=3 ! video/x-raw,format=UYVY,width=" + std::to_string(width) +
+                            ",height=" + std::to_string(height) + ",framerate=25/1 ! " + encoder +
+                            " ! h264parse name=parser ! fakesink"};
+    const std::string result = pipeline.play_to_end();
+    const vn_gst::PadPtr pad{gst_element_get_static_pad(pipeline["parser"], "src")};
+    const CapsPtr caps{gst_pad_get_current_caps(pad.get())};
+    return std::pair{result, caps ? std::string{vn_gst::TextPtr{gst_caps_to_string(caps.get())}.get()} : ""};
+  };
+  const auto [codec_library, codec_library_caps] = run("vnmcavcencoder", 721, 577);
+  EXPECT_NE(codec_library, "");
+  EXPECT_EQ(codec_library_caps, "");
+
+  const auto [intel, intel_caps] = run("vn_intel_avc_encoder", 721, 577);
+  EXPECT_THAT(intel, HasSubstr("the picture is no whole number of chroma samples"));
+  EXPECT_EQ(intel_caps, "");
+
+  const auto [even, even_caps] = run("vn_intel_avc_encoder", 722, 578);
+  EXPECT_EQ(even, "");
+  EXPECT_THAT(even_caps, HasSubstr("width=(int)722, height=(int)578"));
+}
+
 TEST(IntelAvcElement, GivesNoTimesForFramesThatHadNone) {
   IntelHarness harness;
   harness.set_format(kSmall);

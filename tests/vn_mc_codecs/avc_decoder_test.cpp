@@ -157,12 +157,13 @@ TEST(AvcDecoder, StampsPicturesByTheInputInWhichTheyBegin) {
   rig.push({stream[0].bytes, 7}, false);
   rig.push({{}, 8});
   rig.push({join({stream[1], stream[2]}), 9});
-  rig.push({stream[3].bytes});
+  rig.push({stream[3].bytes});  // Its picture follows the one before by a frame.
   rig.push({stream[4].bytes, 11});
   rig.end_stream();
-  ASSERT_THAT(rig.times(), ElementsAre(7, 9, 9, 11));
+  ASSERT_THAT(rig.times(), ElementsAre(7, 9, 9, 9 + 40 * GST_MSECOND, 11));
   EXPECT_EQ(rig.output[0].dts, GST_CLOCK_TIME_NONE);
-  EXPECT_EQ(rig.output[3].dts, DecoderRig::original_of(11));
+  EXPECT_EQ(rig.output[3].dts, GST_CLOCK_TIME_NONE);
+  EXPECT_EQ(rig.output[4].dts, DecoderRig::original_of(11));
 }
 
 TEST(AvcDecoder, FollowsChangesOfSizeAndRateWithNothingLost) {

@@ -65,21 +65,20 @@ TEST(MpaDecoder, DecodesEveryLayerAndRateHoweverTheInputIsCut) {
   }
 }
 
-TEST(MpaDecoder, StampsFramesByTheInputThatCompletesThem) {
+// As a PES packet's PTS, an input's PTS is that of the first frame that begins in it. Its original PTS goes with the
+// frames that it completes.
+TEST(MpaDecoder, StampsFramesByTheInputInWhichTheyBegin) {
   const Bytes bytes = join(stock_mpeg_audio({2, 44100, 2}, 6));
   const auto part = [&](double from, double to) {
     return Bytes(bytes.begin() + bytes.size() * from / 6, bytes.begin() + bytes.size() * to / 6);
   };
   constexpr GstClockTime kFrame = 26'122'448, kNone = GST_CLOCK_TIME_NONE;
   DecoderRig rig{kMpaDecoder, kBareMpaCaps};
-  rig.push({bytes});  // Nothing counts before the first PTS.
   rig.push({part(0, 2.5), 1000});
   rig.push({part(2.5, 3.5)});
   rig.push({part(3.5, 4.5), 50});
   rig.push({part(4.5, 6), 70}, false);
-  rig.start_stream();
-  rig.push({bytes});
-  ASSERT_THAT(rig.times(), ElementsAre(1000, 1000 + kFrame, 1000 + 2 * kFrame, 50, 70, 70 + kFrame));
+  ASSERT_THAT(rig.times(), ElementsAre(1000, 1000 + kFrame, 1000 + 2 * kFrame, 1000 + 3 * kFrame, 50, 70));
   std::vector<GstClockTime> dts;
   for (const Output& frame : rig.output) dts.push_back(frame.dts);
   const auto original = DecoderRig::original_of;

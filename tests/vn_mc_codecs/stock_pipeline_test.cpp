@@ -2,10 +2,15 @@
 // demultiplexers and refusals. Each result is held against what stock elements do in the same pipeline.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <iterator>
 
+#include "decoder_rig.h"
 #include "support/printed_by.h"
 #include "support/recorder.h"
+#include "support/ts_builder.h"
 
 namespace test {
 namespace {
@@ -171,6 +176,159 @@ TEST(StockPipelines, CapsRefusedBehindAnyCodecElementEndTheStreamAsBehindStockOn
       EXPECT_THAT(Pipeline{description}.play_to_end(), HasSubstr("reason not-negotiated")) << description;
     }
   }
+}
+
+// The PTS of every picture or frame that leaves `element` in the pipeline that ends with it.
+std::vector<GstClockTime> times_out_of(const std::string& pipeline_description, const char* element = "codec") {
+  const Pipeline pipeline{pipeline_description + " ! fakesink"};
+  const Recorder recorder{pipeline[element], false};
+  EXPECT_EQ(pipeline.play_to_end(), "") << pipeline_description;
+  return Recorder::times_of(recorder.rounds().back());
+}
+
+void expect_one_frame_apart(const std::vector<GstClockTime>& times, GstClockTime frame) {
+  for (size_t i = 1; i < times.size(); ++i) ASSERT_EQ(times[i] - times[i - 1], frame) << "at " << i;
+}
+
+Bytes contents_of(const ScratchFile& file) {
+  std::ifstream in{file.path(), std::ios::binary};
+  return Bytes{std::istreambuf_iterator<char>{in}, {}};
+}
+
+void write(const ScratchFile& file, const Bytes& bytes) {
+  std::ofstream{file.path(), std::ios::binary}.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// A multiplexer need not stamp every PES packet. Its header keeps its length, with stuffing where the times were.
+Bytes without_every_third_video_time(Bytes ts) {
+  int packets = 0;
+  for (size_t at = 0; at + kTsPacketSize <= ts.size(); at += kTsPacketSize) {
+    uint8_t* packet = &ts[at];
+    if (packet[0] != 0x47 || !(packet[1] & 0x40)) continue;
+    const size_t start = 4 + ((packet[3] & 0x20) ? 1 + packet[4] : 0);
+    uint8_t* pes = packet + start;
+    if (start + 19 > kTsPacketSize || pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || (pes[3] & 0xF0) != 0xE0) continue;
+    if (packets++ % 3 != 2 || (pes[7] & 0x3F) != 0) continue;
+    const int times = pes[7] >> 6 == 3 ? 10 : pes[7] >> 6 == 2 ? 5 : 0;
+    pes[7] &= 0x3F;
+    std::fill_n(pes + 9, times, 0xFF);
+  }
+  return ts;
+}
+
+// Moves each buffer's PTS to its DTS as it leaves `element`.
+void leave_only_decode_times(GstElement* element) {
+  const vn_gst::PadPtr pad{gst_element_get_static_pad(element, "src")};
+  gst_pad_add_probe(
+      pad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo* info, gpointer) {
+        GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+        GST_BUFFER_DTS(buffer) = GST_BUFFER_PTS(buffer);
+        GST_BUFFER_PTS(buffer) = GST_CLOCK_TIME_NONE;
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        return GST_PAD_PROBE_OK;
+      },
+      nullptr, nullptr);
+}
+
+TEST(StockPipelines, TheAvcDecoderGivesEveryPictureOfAStreamThatLacksSomeTimesAsTheStockDecoder) {
+  load_plugin("vnmccodecs");
+  constexpr int kPictures = 60;
+  const std::string pictures =
+      "videotestsrc num-buffers=" + std::to_string(kPictures) +
+      " ! video/x-raw,format=I420,width=320,height=240,framerate=25/1 ! x264enc key-int-max=12";
+  const ScratchFile raw, stamped, partly_stamped;
+  raw.written_by(pictures + " ! video/x-h264,stream-format=byte-stream");  // A parser gives it decode times only.
+  stamped.written_by(pictures + " ! mpegtsmux");
+  write(partly_stamped, without_every_third_video_time(contents_of(stamped)));
+
+  for (const std::string upstream : {"filesrc location=" + partly_stamped.path() + " ! tsdemux",
+                                     "filesrc location=" + raw.path() + " ! h264parse"}) {
+    SCOPED_TRACE(upstream);
+    const auto stock = times_out_of(upstream + " ! h264parse ! avdec_h264 name=codec");
+    const auto ours = times_out_of(upstream + " ! vnmcavcdecoder name=codec");
+    ASSERT_EQ(stock.size(), size_t{kPictures});
+    ASSERT_EQ(ours.size(), stock.size());
+    expect_one_frame_apart(ours, 40 * GST_MSECOND);
+    EXPECT_EQ(ours, stock);
+  }
+}
+
+TEST(StockPipelines, TheMpegAudioDecoderGivesEveryFrameOfInputWithDecodeTimesOnlyAsTheStockDecoder) {
+  load_plugin("vnmccodecs");
+  const ScratchFile file;
+  file.written_by("audiotestsrc num-buffers=84 samplesperbuffer=1152 ! audio/x-raw,rate=48000,channels=2 ! avenc_mp2");
+  std::vector<GstClockTime> times[2];
+  for (const int i : {0, 1}) {
+    const Pipeline pipeline{"filesrc location=" + file.path() + " ! mpegaudioparse name=parser ! " +
+                            (i == 0 ? "mpg123audiodec" : "vnmcmpadecoder") + " name=codec ! fakesink"};
+    leave_only_decode_times(pipeline["parser"]);
+    const Recorder recorder{pipeline["codec"], false};
+    ASSERT_EQ(pipeline.play_to_end(), "");
+    times[i] = Recorder::times_of(recorder.rounds().back());
+  }
+  const auto& [stock, ours] = times;
+  ASSERT_EQ(stock.size(), 84u);
+  EXPECT_EQ(ours, stock);
+  expect_one_frame_apart(ours, 24 * GST_MSECOND);
+}
+
+// Each PES packet holds the second half of one frame and the first half of the next, with the next one's PTS.
+TEST(StockPipelines, TheMpegAudioDecoderRightBehindADemultiplexerTimesFramesAsTheStockParser) {
+  load_plugin("vnmccodecs");
+  const AudioFormat format{2, 48000, 2};
+  const Stream frames = stock_mpeg_audio(format, 84);
+  const Bytes bytes = join(frames);
+  Stream pes_packets;
+  size_t begin = 0, frame_start = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const size_t end = i + 1 == frames.size() ? bytes.size() : frame_start + frames[i].bytes.size() / 2;
+    pes_packets.push_back({Bytes(bytes.begin() + begin, bytes.begin() + end), frames[i].pts});
+    begin = end;
+    frame_start += frames[i].bytes.size();
+  }
+  const ScratchFile file;
+  write(file, join(run_elements("mpegtsmux", format.caps(), pes_packets)));
+
+  const std::string demultiplexed = "filesrc location=" + file.path() + " ! tsdemux ! ";
+  const auto stock = times_out_of(demultiplexed + "mpegaudioparse ! mpg123audiodec name=codec");
+  const auto ours = times_out_of(demultiplexed + "vnmcmpadecoder name=codec");
+  ASSERT_EQ(stock.size(), frames.size());
+  EXPECT_EQ(ours, stock);
+  expect_one_frame_apart(ours, format.frame_duration());
+}
+
+TEST(StockPipelines, TheMpegAudioDecoderRefusesTheQuarteredRatesNamingThem) {
+  load_plugin("vnmccodecs");
+  for (const int rate : {8000, 11025, 12000}) {
+    SCOPED_TRACE(rate);
+    const ScratchFile file;
+    file.written_by("audiotestsrc num-buffers=20 ! audio/x-raw,rate=" + std::to_string(rate) +
+                    ",channels=1 ! lamemp3enc");
+    const std::string parsed = "filesrc location=" + file.path() + " ! mpegaudioparse ! ";
+    EXPECT_GE(times_out_of(parsed + "mpg123audiodec name=codec").size(), 30u);
+    EXPECT_THAT(Pipeline{parsed + "vnmcmpadecoder ! fakesink"}.play_to_end(),
+                HasSubstr(std::to_string(rate) + " Hz is not a rate that this decoder puts out"));
+
+    // Behind a demultiplexer only the frames tell the rate.
+    DecoderRig rig{kMpaDecoder, kBareMpaCaps};
+    EXPECT_EQ(rig.push({contents_of(file), 0}), GST_FLOW_NOT_NEGOTIATED);
+    EXPECT_THAT(rig.posted_error, HasSubstr(std::to_string(rate) + " Hz"));
+    EXPECT_TRUE(rig.output.empty());
+  }
+}
+
+// The frame holds the length of the file and a table of contents, and no sound.
+TEST(StockPipelines, TheMpegAudioDecoderGivesNothingForTheInformationFrameOfAFile) {
+  load_plugin("vnmccodecs");
+  const ScratchFile file;
+  file.written_by("audiotestsrc num-buffers=40 ! audio/x-raw,rate=44100,channels=2 ! lamemp3enc ! xingmux");
+  const std::string parsed = "filesrc location=" + file.path() + " ! mpegaudioparse name=parser ! ";
+  const auto frames = times_out_of(parsed + "identity", "parser");
+  const auto stock = times_out_of(parsed + "mpg123audiodec name=codec");
+  const auto ours = times_out_of(parsed + "vnmcmpadecoder name=codec");
+  ASSERT_EQ(stock.size() + 1, frames.size());
+  EXPECT_EQ(ours, stock);
 }
 
 }  // namespace

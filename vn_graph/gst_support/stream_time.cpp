@@ -84,6 +84,12 @@ EventPtr TimeShift::apply(EventPtr event) const {
   return shifted;
 }
 
+GstClockTime ImpliedTime::next(GstClockTime own, GstClockTime stand_in, GstClockTime duration) {
+  const GstClockTime time = GST_CLOCK_TIME_IS_VALID(own) ? own : GST_CLOCK_TIME_IS_VALID(next_) ? next_ : stand_in;
+  next_ = GST_CLOCK_TIME_IS_VALID(time) ? time + duration : GST_CLOCK_TIME_NONE;
+  return time;
+}
+
 void shift_segment(GstSegment& segment, GstClockTime shift) {
   segment.start += shift;
   for (guint64* time : {&segment.stop, &segment.position}) {

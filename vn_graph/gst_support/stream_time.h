@@ -77,6 +77,19 @@ class TimeShift {
   GstClockTime shift_ = 0;
 };
 
+// The time of each output of a decoder whose input need not stamp every piece: its own PTS when it has one; for the
+// first, a time that its input implies, such as a DTS; else the end of the output before it.
+class ImpliedTime {
+ public:
+  // For a stream that starts anew.
+  void forget() { next_ = GST_CLOCK_TIME_NONE; }
+  // `stand_in` counts only while nothing has left. `duration` is 0 when it is not known.
+  GstClockTime next(GstClockTime own, GstClockTime stand_in, GstClockTime duration);
+
+ private:
+  GstClockTime next_ = GST_CLOCK_TIME_NONE;
+};
+
 // A TIME segment moved by `shift`, so that times moved by as much keep their running and stream times.
 void shift_segment(GstSegment& segment, GstClockTime shift);
 

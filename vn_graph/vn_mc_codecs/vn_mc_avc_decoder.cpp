@@ -117,13 +117,14 @@ bool vn_mc_avc_decoder::start_decoder() {
   bufstream* instance = createDecoderAVC(callbacks.callbacks(), 0, 0);
   if (!instance) return false;
   decoder.reset(instance);
+  forget_times();
   for (const SetupRequest& setup : kSetupRequests) request(setup.id, nullptr, 0, setup.flags);
   return true;
 }
 
 void vn_mc_avc_decoder::stop_decoder() {
   push_timed_events(G_MAXUINT64);
-  last_picture_pts = 0;
+  forget_times();
   vn_mc_decoder::stop_decoder();
 }
 
@@ -134,8 +135,13 @@ void vn_mc_avc_decoder::flush_decoder() {
   timed_events.clear();
   std::ranges::move(pending_events, std::back_inserter(waiting));
   pending_events = std::move(waiting);
-  last_picture_pts = 0;
   vn_mc_decoder::flush_decoder();
+}
+
+void vn_mc_avc_decoder::forget_times() {
+  last_picture_pts = 0;
+  picture_times.forget();
+  first_input_dts = GST_CLOCK_TIME_NONE;
 }
 
 void vn_mc_avc_decoder::prepare_output(GstClockTime pts) {
@@ -151,6 +157,7 @@ void vn_mc_avc_decoder::prepare_output(GstClockTime pts) {
 
 GstFlowReturn vn_mc_avc_decoder::decode(Bytes data, GstClockTime pts, GstClockTime original_pts) {
   if (!decoder) return GST_FLOW_ERROR;
+  if (!GST_CLOCK_TIME_IS_VALID(first_input_dts)) first_input_dts = input_dts;
   if (GST_CLOCK_TIME_IS_VALID(pts)) {
     timestamp_pair timestamps{pts, original_pts};
     request(kAvcRequestSetTimestamps, &timestamps, sizeof timestamps);
@@ -225,9 +232,15 @@ PoolPtr vn_mc_avc_decoder::negotiate_memory() const {
 }
 
 GstFlowReturn vn_mc_avc_decoder::fill_frame(const SEQ_ParamsEx*, const PIC_ParamsEx* picture) {
+  // The library has times only for the pictures of stamped input. The first unit is a key picture, shown first, so
+  // its DTS can stand for its PTS.
   timestamp_pair* library_timestamps = nullptr;
-  if (request(kAvcRequestGetTimestamps, &library_timestamps) != 0 || !library_timestamps) return GST_FLOW_OK;
-  const timestamp_pair timestamps = *library_timestamps;
+  timestamp_pair timestamps{GST_CLOCK_TIME_NONE, GST_CLOCK_TIME_NONE};
+  if (request(kAvcRequestGetTimestamps, &library_timestamps) == 0 && library_timestamps) {
+    timestamps = *library_timestamps;
+  }
+  const GstClockTime stand_in = GST_CLOCK_TIME_IS_VALID(first_input_dts) ? first_input_dts : segment_start();
+  timestamps.pts = picture_times.next(timestamps.pts, stand_in, picture_duration);
   push_events_due_at(timestamps.pts);
 
   BufferPtr buffer = get_free_buffer(pool);

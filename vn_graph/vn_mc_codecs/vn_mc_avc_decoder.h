@@ -43,12 +43,15 @@ class vn_mc_avc_decoder final : public vn_mc_decoder {
   void schedule_pending_events(GstClockTime pts);
   void push_events_due_at(GstClockTime pts);
   void push_timed_events(GstClockTime last_key);
+  void forget_times();
 
   frame_layout layout;
   GstClockTime picture_duration = 0;  // Of the output caps; 0 when their rate is not known.
   // Each waits for the first picture whose PTS reaches its key. Equal keys keep their order of arrival.
   std::multimap<GstClockTime, vn_gst::EventPtr> timed_events;
   GstClockTime last_picture_pts = 0;
+  vn_gst::ImpliedTime picture_times;
+  GstClockTime first_input_dts = GST_CLOCK_TIME_NONE;  // Since the decoder started or was flushed.
 };
 
 using _GstVnmcavcdecoder = vn_mc_shell<vn_mc_avc_decoder>;

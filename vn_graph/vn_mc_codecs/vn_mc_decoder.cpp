@@ -82,7 +82,7 @@ bool vn_mc_decoder::sink_event(GstPad*, EventPtr event) {
     case GST_EVENT_STREAM_START:
       drain();
       start_decoder();
-      inputs = outputs = 0;
+      forget_inputs();
       break;
     case GST_EVENT_EOS:
       drain();
@@ -90,7 +90,7 @@ bool vn_mc_decoder::sink_event(GstPad*, EventPtr event) {
       break;
     case GST_EVENT_FLUSH_STOP:
       flush_decoder();
-      inputs = outputs = 0;
+      forget_inputs();
       break;
     case GST_EVENT_SEGMENT:
       event = to_time_segment(std::move(event));
@@ -116,7 +116,8 @@ GstFlowReturn vn_mc_decoder::chain(GstPad*, BufferPtr buffer) {
   if (!isConnect(src_pad.get())) return GST_FLOW_OK;
 
   const GstClockTime pts = GST_BUFFER_PTS(buffer.get());
-  ++inputs;
+  input_dts = GST_BUFFER_DTS(buffer.get());
+  count_input(GST_CLOCK_TIME_IS_VALID(pts) ? pts : input_dts);
   prepare_output(pts);
   const auto* original = gst_buffer_get_reference_timestamp_meta(buffer.get(), original_pts_caps.get());
   const MappedBuffer input{buffer.get(), GST_MAP_READ};
@@ -142,11 +143,30 @@ void vn_mc_decoder::drain() {
   }
 }
 
+// An access unit has one time, and a packetiser that hands over its NAL units one by one gives each that time. Input
+// without a time counts once for each buffer, as a demultiplexer gives one unit in each.
+void vn_mc_decoder::count_input(GstClockTime time) {
+  if (!GST_CLOCK_TIME_IS_VALID(time) || time != last_input_time) ++inputs;
+  last_input_time = time;
+}
+
 // The sink learns of a longer delay before the output that has it: a LATENCY message has the pipeline ask again at
 // once.
 void vn_mc_decoder::count_output(GstClockTime input_duration) {
   ++outputs;
   if (inputs > outputs) latency.set(std::max(latency.get(), (inputs - outputs) * input_duration));
+}
+
+void vn_mc_decoder::forget_inputs() {
+  inputs = outputs = 0;
+  last_input_time = GST_CLOCK_TIME_NONE;
+}
+
+GstClockTime vn_mc_decoder::segment_start() const {
+  const EventPtr event{gst_pad_get_sticky_event(sink_pad.get(), GST_EVENT_SEGMENT, 0)};
+  const GstSegment* segment = nullptr;
+  if (event) gst_event_parse_segment(event.get(), &segment);
+  return segment && segment->format == GST_FORMAT_TIME ? segment->start : 0;
 }
 
 uint32_t vn_mc_decoder::copybytes(Bytes data) const {

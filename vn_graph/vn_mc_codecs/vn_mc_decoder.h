@@ -83,6 +83,8 @@ class vn_mc_decoder {
   void push_event(vn_gst::EventPtr event) const { events.push(std::move(event)); }
   // Before each picture or frame is pushed: the inputs that the library still holds beyond it delay the output.
   void count_output(GstClockTime input_duration);
+  // Where a stream without any time of its own starts.
+  GstClockTime segment_start() const;
 
   GstElement* const element;
   GstDebugCategory* const category;
@@ -95,14 +97,18 @@ class vn_mc_decoder {
   vn_gst::CapsPtr output_caps;  // Null until negotiated, and again after new sink caps.
   vn_gst::PoolPtr pool;
   vn_gst::EventList pending_events;
+  GstClockTime input_dts = GST_CLOCK_TIME_NONE;  // Of the input buffer in hand.
 
  private:
   void set_sink_caps(GstEvent* event);
   void drain();
+  void count_input(GstClockTime time);
+  void forget_inputs();
 
   const vn_gst::CapsPtr original_pts_caps{gst_caps_new_empty_simple("timestamp/x-original-pts")};
   bool holds_input = false;  // The library may have output left that is still wanted downstream.
   vn_gst::OwnLatency latency;
-  uint64_t inputs = 0;  // Since the decoder started or was flushed, and the outputs of as many.
+  uint64_t inputs = 0;  // Access units since the decoder started or was flushed, and the outputs of as many.
   uint64_t outputs = 0;
+  GstClockTime last_input_time = GST_CLOCK_TIME_NONE;
 };

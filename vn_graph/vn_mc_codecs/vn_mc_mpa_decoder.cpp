@@ -2,6 +2,7 @@
 
 #include <gst/audio/audio.h>
 
+#include <string>
 #include <utility>
 
 #include "gst_support/pads.h"
@@ -32,6 +33,16 @@ constexpr guint frame_size_of(const StreamFormat& format) {
 }
 
 constexpr guint kLargestFrameSize = frame_size_of({});
+
+// The coded bytes of a frame, header included; 0 when its header does not give them.
+uint64_t coded_size_of(const aud_frame_hdr& header) {
+  const uint32_t word = header.header_word;
+  const uint64_t bit_rate = 1000 * mpa_bit_rate_of(word);
+  if (header.sampling_rate == 0) return 0;
+  const uint64_t slot_size = mpa_layer_code_of(word) == kMpaLayerCode1 ? 4 : 1;
+  const uint64_t slots = header.samples_per_channel / 8 / slot_size * bit_rate / header.sampling_rate + (word >> 9 & 1);
+  return bit_rate == 0 ? 0 : slots * slot_size;
+}
 
 // Version and layer both count down from their codes.
 int number_of(uint32_t code) { return 4 - static_cast<int>(code); }
@@ -79,7 +90,7 @@ GstStateChangeReturn vn_mc_mpa_decoder::change_state(GstStateChange transition) 
 }
 
 bool vn_mc_mpa_decoder::start_decoder() {
-  running_pts = GST_CLOCK_TIME_NONE;
+  forget_times();
   decoder.reset(createDecoderMpegAudio(callbacks.callbacks(), 0, 0));
   close_out_buffer();  // An instance learns of the output area only with a new buffer.
   if (!decoder) return false;
@@ -93,8 +104,14 @@ bool vn_mc_mpa_decoder::start_decoder() {
 void vn_mc_mpa_decoder::stop_decoder() {
   pending_events.clear();
   close_out_buffer();
-  running_pts = GST_CLOCK_TIME_NONE;
+  forget_times();
   vn_mc_decoder::stop_decoder();
+}
+
+void vn_mc_mpa_decoder::forget_times() {
+  frame_times.forget();
+  input_times.clear();
+  position = last_frame_end = 0;
 }
 
 void vn_mc_mpa_decoder::prepare_output(GstClockTime) {
@@ -107,8 +124,9 @@ void vn_mc_mpa_decoder::prepare_output(GstClockTime) {
 
 GstFlowReturn vn_mc_mpa_decoder::decode(Bytes data, GstClockTime pts, GstClockTime original_pts) {
   if (!decoder || !pool) return GST_FLOW_ERROR;
-  if (GST_CLOCK_TIME_IS_VALID(pts)) running_pts = pts;
-  if (!GST_CLOCK_TIME_IS_VALID(running_pts)) return GST_FLOW_OK;
+  // Only noise could leave this many inputs without the start of a frame.
+  if (input_times.size() == kMaxInputs) input_times.pop_front();
+  input_times.push_back({position, pts, input_dts});
   input_original_pts = original_pts;
   return feed(data);
 }
@@ -118,6 +136,7 @@ vn_mc_decoder::Step vn_mc_mpa_decoder::step(Bytes data) {
   const size_t capacity = out_map->capacity();
   out_desc = {out_map->data(), capacity};
   const uint32_t taken = copybytes(data);
+  position += taken;
   if (!(request(kMpaRequestStatus) & kMpaStatusFrame)) return {taken};
 
   const uint64_t size = out_desc.size;
@@ -166,10 +185,14 @@ GstFlowReturn vn_mc_mpa_decoder::push_frame(BufferPtr frame, const aud_frame_hdr
   }
 
   const GstClockTime duration = header.samples_per_channel * GST_SECOND / header.sampling_rate;
-  GST_BUFFER_PTS(frame.get()) = std::exchange(running_pts, running_pts + duration);
+  GST_BUFFER_PTS(frame.get()) = time_of_frame(header, duration);
   GST_BUFFER_DTS(frame.get()) = input_original_pts;
   GST_BUFFER_DURATION(frame.get()) = duration;
   // The peer has refused this format. Under the caps of the previous one the samples would be noise.
+  if (!is_fixed(output_caps) && !gives_rate(header.sampling_rate)) {
+    const std::string reason = std::to_string(header.sampling_rate) + " Hz is not a rate that this decoder puts out";
+    return fail_stream(element, reason.c_str(), GST_FLOW_NOT_NEGOTIATED);
+  }
   if (!is_fixed(output_caps)) {
     GST_CAT_WARNING_OBJECT(category, element, "downstream takes no caps for %u Hz in %u channels", header.sampling_rate,
                            header.channels);
@@ -179,6 +202,23 @@ GstFlowReturn vn_mc_mpa_decoder::push_frame(BufferPtr frame, const aud_frame_hdr
   events.push(pending_events);
   GST_CAT_DEBUG_OBJECT(category, element, "Sending buffer: %p", frame.get());
   return gst_pad_push(src_pad.get(), frame.release());
+}
+
+// As a PES packet's PTS, an input's PTS is that of the first frame that begins in it. The library takes bytes up to the
+// end of each frame, so a frame begins its own size before the bytes taken so far.
+GstClockTime vn_mc_mpa_decoder::time_of_frame(const aud_frame_hdr& header, GstClockTime duration) {
+  const uint64_t size = coded_size_of(header);
+  const uint64_t start = size != 0 && size <= position ? position - size : last_frame_end;
+  last_frame_end = position;
+  while (input_times.size() > 1 && input_times[1].begin <= start) input_times.pop_front();
+
+  GstClockTime own = GST_CLOCK_TIME_NONE, stand_in = GST_CLOCK_TIME_NONE;
+  if (!input_times.empty() && input_times.front().begin <= start) {
+    InputTimes& input = input_times.front();
+    own = std::exchange(input.pts, GST_CLOCK_TIME_NONE);
+    stand_in = input.dts;
+  }
+  return frame_times.next(own, GST_CLOCK_TIME_IS_VALID(stand_in) ? stand_in : segment_start(), duration);
 }
 
 CapsPtr vn_mc_mpa_decoder::negotiate_caps(const aud_frame_hdr* header) const {
@@ -192,6 +232,17 @@ CapsPtr vn_mc_mpa_decoder::negotiate_caps(const aud_frame_hdr* header) const {
   // A header settles all that is ours to say. What may be left open is the peer's own, such as channel masks.
   if (header) fixate(caps);
   return caps;
+}
+
+bool vn_mc_mpa_decoder::gives_rate(uint32_t rate) const {
+  const CapsPtr output{gst_pad_get_pad_template_caps(src_pad.get())};
+  GValue value = G_VALUE_INIT;
+  g_value_init(&value, G_TYPE_INT);
+  g_value_set_int(&value, static_cast<int>(rate));
+  const bool gives =
+      gst_value_intersect(nullptr, gst_structure_get_value(gst_caps_get_structure(output.get(), 0), "rate"), &value);
+  g_value_unset(&value);
+  return gives;
 }
 
 bool vn_mc_mpa_decoder::set_output_caps(const CapsPtr& caps) {

@@ -3,6 +3,7 @@
 
 #include <gst/gst.h>
 
+#include <deque>
 #include <optional>
 
 #include "gst_support/mapped_buffer.h"
@@ -44,18 +45,32 @@ class vn_mc_mpa_decoder final : public vn_mc_decoder {
   bool check_decoded_header(const aud_frame_hdr* header) const;
   vn_gst::PoolPtr negotiate_memory(const aud_frame_hdr* header) const;
   bool set_output_caps(const vn_gst::CapsPtr& caps);
+  bool gives_rate(uint32_t rate) const;  // Whether the source template has it.
 
   bool open_out_buffer();
   vn_gst::BufferPtr close_out_buffer();
   // What downstream answered, or NOT_NEGOTIATED when it takes no caps for the frame.
   GstFlowReturn push_frame(vn_gst::BufferPtr frame, const aud_frame_hdr& header);
+  GstClockTime time_of_frame(const aud_frame_hdr& header, GstClockTime duration);
+  void forget_times();
 
   StreamFormat expected;         // What was negotiated last, read once for all frames.
   vn_gst::BufferPtr out_buffer;  // The library fills it, perhaps over several input buffers.
   std::optional<vn_gst::MappedBuffer> out_map;
   audio_out_desc out_desc{};
-  GstClockTime running_pts = GST_CLOCK_TIME_NONE;  // Of the next frame.
   GstClockTime input_original_pts = GST_CLOCK_TIME_NONE;
+
+  // Where each input begins among the bytes given to the library, and its times. A PTS is cleared once a frame takes
+  // it.
+  struct InputTimes {
+    uint64_t begin;
+    GstClockTime pts, dts;
+  };
+  static constexpr size_t kMaxInputs = 64;
+  std::deque<InputTimes> input_times;  // From the one in which the next frame may begin.
+  uint64_t position = 0;               // Bytes given to the library since it started.
+  uint64_t last_frame_end = 0;
+  vn_gst::ImpliedTime frame_times;
 };
 
 using _GstVnmcmpadecoder = vn_mc_shell<vn_mc_mpa_decoder>;

@@ -22,11 +22,34 @@ enum mpa_decoder_request : uint32_t {
 
 inline constexpr uint32_t kMpaStatusFrame = 1;
 
-// As ISO/IEC 11172-3 and 13818-3 code them in the header.
-enum mpa_version_code : uint32_t { kMpaVersionCodeMpeg2 = 2, kMpaVersionCodeMpeg1 = 3 };
+// As ISO/IEC 11172-3 and 13818-3 code them in the header. Code 0 stands for a quarter of the MPEG-1 rates, which
+// encoders write though neither standard has it.
+enum mpa_version_code : uint32_t {
+  kMpaVersionCodeMpeg25 = 0,
+  kMpaVersionCodeReserved = 1,
+  kMpaVersionCodeMpeg2 = 2,
+  kMpaVersionCodeMpeg1 = 3
+};
 enum mpa_layer_code : uint32_t { kMpaLayerCode3 = 1, kMpaLayerCode2 = 2, kMpaLayerCode1 = 3 };
 constexpr uint32_t mpa_version_code_of(uint32_t header_word) { return header_word >> 19 & 3; }
 constexpr uint32_t mpa_layer_code_of(uint32_t header_word) { return header_word >> 17 & 3; }
+
+// In kbit/s (ISO/IEC 11172-3 and 13818-3, 2.4.2.3); 0 for the free format and for a header without a layer.
+constexpr uint32_t mpa_bit_rate_of(uint32_t header_word) {
+  // By MPEG-1 or a reduced rate, layer and bit rate index.
+  constexpr uint16_t kBitRates[2][3][16] = {
+      {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+       {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+       {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+      {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
+  };
+  const uint32_t layer_code = mpa_layer_code_of(header_word);
+  if (layer_code < kMpaLayerCode3) return 0;
+  const bool reduced = mpa_version_code_of(header_word) != kMpaVersionCodeMpeg1;
+  return kBitRates[reduced][kMpaLayerCode1 - layer_code][header_word >> 12 & 15];
+}
 
 extern "C" {
 

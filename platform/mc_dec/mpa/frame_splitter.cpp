@@ -9,15 +9,6 @@ constexpr size_t kHeaderSize = 4;
 constexpr size_t kMaxFrameSize = 1729;  // Layer II, 384 kbit/s at 32 kHz, padded.
 constexpr size_t kLookAhead = kMaxFrameSize + kHeaderSize;
 
-// In kbit/s, by bit rate index (ISO/IEC 11172-3 and 13818-3, 2.4.2.3). The free format, index 0, is not read.
-constexpr uint16_t kBitRates[2][3][16] = {
-    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
-};
 constexpr uint32_t kMpeg1SamplingRates[4] = {44100, 48000, 32000};
 
 uint32_t word_at(std::span<const uint8_t> bytes, size_t at) {
@@ -39,11 +30,16 @@ std::optional<Header> read_header(uint32_t word) {
   record.header_word = word;
   record.version_code = mpa_version_code_of(word);
   record.layer_code = mpa_layer_code_of(word);
-  if (word >> 20 != 0xFFF || record.layer_code == 0) return std::nullopt;
+  // The quartered rates, as encoders write them below 16 kHz, exist for Layer III only.
+  const bool quarter_rate = record.version_code == kMpaVersionCodeMpeg25;
+  if (word >> 21 != 0x7FF || record.layer_code == 0 || record.version_code == kMpaVersionCodeReserved ||
+      (quarter_rate && record.layer_code != kMpaLayerCode3)) {
+    return std::nullopt;
+  }
 
-  const bool half_rate = record.version_code == kMpaVersionCodeMpeg2;
-  const size_t bit_rate = 1000 * kBitRates[half_rate][kMpaLayerCode1 - record.layer_code][word >> 12 & 15];
-  record.sampling_rate = kMpeg1SamplingRates[word >> 10 & 3] >> half_rate;
+  const bool half_rate = record.version_code != kMpaVersionCodeMpeg1;
+  const size_t bit_rate = 1000 * mpa_bit_rate_of(word);
+  record.sampling_rate = kMpeg1SamplingRates[word >> 10 & 3] >> (half_rate + quarter_rate);
   if (bit_rate == 0 || record.sampling_rate == 0) return std::nullopt;
 
   const bool layer_1 = record.layer_code == kMpaLayerCode1;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 
 #include "mc/mpa_decoder.h"
 #include "mc_dec/decoder_stream.h"
@@ -13,6 +14,22 @@
 
 namespace mc_dec {
 namespace {
+
+// Encoders put a frame of Layer III at the start of a file that holds the file's length and table of contents in place
+// of sound: the tag stands behind the side information, or 32 bytes behind the header.
+bool is_information_frame(const AudioFrame& frame) {
+  const uint32_t word = frame.header.header_word;
+  if (frame.header.layer_code != kMpaLayerCode3) return false;
+  const bool mono = (word >> 6 & 3) == 3;
+  const size_t side_information =
+      frame.header.version_code == kMpaVersionCodeMpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+  const size_t tag_at = 4 + ((word >> 16 & 1) == 0 ? 2 : 0) + side_information;
+  const auto has_tag = [&](size_t at, std::string_view tag) {
+    return frame.bytes.size() >= at + tag.size() &&
+           std::equal(tag.begin(), tag.end(), frame.bytes.begin() + at, [](char a, uint8_t b) { return a == char(b); });
+  };
+  return has_tag(tag_at, "Xing") || has_tag(tag_at, "Info") || has_tag(4 + 32, "VBRI");
+}
 
 class MpaDecoder {
  public:
@@ -59,7 +76,9 @@ class MpaDecoder {
   bool decode_frame(const AudioFrame& frame) {
     // The filter bank and the bit reservoir of Layer III must not carry anything across a break.
     if (!frame.continues || !running_) mpg123_open_feed(codec_.get());
+    const bool starts_stream = !frame.continues;
     running_ = false;
+    if (starts_stream && is_information_frame(frame)) return false;  // It has no sound, and the next frame does.
 
     const size_t size = sizeof(int16_t) * frame.header.channels * frame.header.samples_per_channel;
     if (!output_ || output_->size < size) return false;

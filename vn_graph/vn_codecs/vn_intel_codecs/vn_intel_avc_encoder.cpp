@@ -120,10 +120,7 @@ GstFlowReturn vn_intel_avc_encoder::chain(GstPad*, BufferPtr buffer) {
     return vn_gst::fail_stream(element, "input buffer has no caps for UYVY or YUY2");
   }
   if (state == core_state::kStopped) start();
-  if (state == core_state::kRefused) {
-    return vn_gst::fail_stream(element, "the encoder did not start with these caps and parameters",
-                               GST_FLOW_NOT_NEGOTIATED);
-  }
+  if (state == core_state::kRefused) return vn_gst::fail_stream(element, refusal_reason, GST_FLOW_NOT_NEGOTIATED);
   // The work thread has printed what it met; upstream learns of it here.
   if (const GstFlowReturn refused = refusal.take(); refused != GST_FLOW_OK) return refused;
 
@@ -235,16 +232,29 @@ void vn_intel_avc_encoder::set_flushing() {
   if (pool) gst_buffer_pool_set_flushing(pool.get(), TRUE);
 }
 
+// Caps go out only for what the runtime encodes. Output comes only with the frames that follow.
 bool vn_intel_avc_encoder::start() {
   if (!encoder) return false;
   set_encoder_param();
-  negotiate();
   frames_in_run = 0;
   run_has_output = false;
   const bool started = encoder->start(stream_params.acceleration, [this] { deliver_output(); });
-  state = started ? core_state::kRunning : core_state::kRefused;
-  if (started) configure_times();
-  return started;
+  refusal_reason = started ? size_fault() : "the encoder did not start with these caps and parameters";
+  if (started && refusal_reason) end_core();
+  state = refusal_reason ? core_state::kRefused : core_state::kRunning;
+  if (state != core_state::kRunning) return false;
+  negotiate();
+  configure_times();
+  return true;
+}
+
+// The runtime crops a picture to whole chroma samples, which would leave the caps stating a size that is not encoded.
+const char* vn_intel_avc_encoder::size_fault() const {
+  mfxVideoParam used{};
+  encoder->getParam(used);
+  const mfxFrameInfo& frame = used.mfx.FrameInfo;
+  const bool whole = std::cmp_equal(frame.CropW, video_info.width) && std::cmp_equal(frame.CropH, video_info.height);
+  return whole ? nullptr : "the picture is no whole number of chroma samples";
 }
 
 // From the parameter set as the runtime took it. The work thread reads the clock only for output, which only frames

@@ -49,6 +49,7 @@ class vn_intel_avc_encoder : public vn_intel_element, public avc_param_extension
   void discard_stream();
   void set_flushing();
   bool start();
+  const char* size_fault() const;  // Null when the runtime encodes the size of the caps.
   void end_core();
   void stop();
   void set_encoder_param();
@@ -68,8 +69,9 @@ class vn_intel_avc_encoder : public vn_intel_element, public avc_param_extension
   vn_intel_avc_encoder_params stream_params{};  // `params` as it was at the last CAPS event.
   GstVideoInfo video_info;
   core_state state = core_state::kStopped;
-  uint64_t frames_in_run = 0;   // Since the core started.
-  GstSegment upstream_segment;  // The last one that came.
+  const char* refusal_reason = nullptr;  // While `state` is kRefused.
+  uint64_t frames_in_run = 0;            // Since the core started.
+  GstSegment upstream_segment;           // The last one that came.
   std::optional<vn_gst::OwnLatency> latency;
   VNSDK::VNImage input_image;  // Kept for its conversion engine.
 
