@@ -21,12 +21,14 @@ namespace {
 // The frame size limit of level 5.2. It keeps a damaged parameter set from claiming gigabytes.
 constexpr int kMaxPixels = 36864 * 256;
 
-// Each thread beyond the first delays the output by a picture, so a stream gets only as many as its size calls for:
-// one for standard definition, eight for 1080 lines.
+// Each thread beyond the first holds back one more picture, which the element reports as latency. Standard definition
+// decodes in time on one thread and keeps its delay low. Larger pictures get a thread for each 130,000 pixels, up to
+// the machine's cores: seven for 720 lines, fifteen for 1080.
 int threads_for(int pixels) {
-  constexpr int kPixelsPerThread = 250'000;
-  constexpr int kMaxThreads = 8;
-  return std::clamp(pixels / kPixelsPerThread, 1, std::min(av_cpu_count(), kMaxThreads));
+  constexpr int kStandardPixels = 720 * 576;
+  constexpr int kPixelsPerThread = 130'000;
+  if (pixels <= kStandardPixels) return 1;
+  return std::clamp(pixels / kPixelsPerThread, 1, av_cpu_count());
 }
 
 AvOwned<AVCodecContext> open_codec(int threads) {
