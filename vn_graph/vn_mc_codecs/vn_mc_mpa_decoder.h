@@ -66,9 +66,9 @@ class vn_mc_mpa_decoder final : public vn_mc_decoder {
     uint64_t begin;
     GstClockTime pts, dts;
   };
-  static constexpr size_t kMaxInputs = 64;
-  std::deque<InputTimes> input_times;  // From the one in which the next frame may begin.
-  uint64_t position = 0;               // Bytes given to the library since it started.
+  static constexpr size_t kMaxInputs = 4096;  // More than the bytes of a frame, which may each come alone.
+  std::deque<InputTimes> input_times;         // From the one in which the next frame may begin.
+  uint64_t position = 0;                      // Bytes given to the library since it started.
   uint64_t last_frame_end = 0;
   vn_gst::ImpliedTime frame_times;
 };
