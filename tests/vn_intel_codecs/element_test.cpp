@@ -155,9 +155,9 @@ TEST(IntelAvcElement, ATagThatOutlivesAFlushFollowsTheSegment) {
   IntelHarness harness;
   harness.set_format(kSmall);
   harness.push_frames(0, 30);
-  harness.take_output();
   harness.send(tag_event());
   harness.send(gst_event_new_flush_start());
+  harness.take_output();  // Including what the work thread pushed before the flush reached the harness.
   harness.stop_flushing();
   take_events(harness);
 
