@@ -73,4 +73,31 @@ TEST(TimeShift, MovesTimesAndSegmentAlikeOnlyWhereTheLeadDoesNotFit) {
   }
 }
 
+TEST(ImpliedTime, TakesTheOwnTimeElseTheStandInForTheFirstElseTheEndOfTheOneBefore) {
+  constexpr GstClockTime kNone = GST_CLOCK_TIME_NONE;
+  const struct {
+    const char* name;
+    std::vector<GstClockTime> own, stand_in, times;  // In frames, or none.
+  } cases[] = {
+      {"stamped", {3, 4, 9}, {1, 1, 1}, {3, 4, 9}},
+      {"gaps", {3, kNone, kNone, 7, kNone}, {0, 0, 0, 0, 0}, {3, 4, 5, 7, 8}},
+      {"decode times only", {kNone, kNone, kNone}, {2, 3, 4}, {2, 3, 4}},
+      {"nothing at first", {kNone, kNone, 6}, {kNone, 5, 5}, {kNone, 5, 6}},
+  };
+  for (const auto& c : cases) {
+    ImpliedTime implied;
+    std::vector<GstClockTime> times;
+    for (size_t i = 0; i < c.own.size(); ++i) {
+      const auto frames = [](GstClockTime n) { return GST_CLOCK_TIME_IS_VALID(n) ? n * kFrame : n; };
+      const GstClockTime time = implied.next(frames(c.own[i]), frames(c.stand_in[i]), kFrame);
+      times.push_back(GST_CLOCK_TIME_IS_VALID(time) ? time / kFrame : time);
+    }
+    EXPECT_EQ(times, c.times) << c.name;
+  }
+  ImpliedTime implied;
+  implied.next(10 * kFrame, kNone, kFrame);
+  implied.forget();
+  EXPECT_EQ(implied.next(kNone, 2 * kFrame, kFrame), 2 * kFrame) << "after a new start";
+}
+
 }  // namespace
