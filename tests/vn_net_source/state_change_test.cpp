@@ -47,10 +47,10 @@ TEST_P(NetSourceStates, PausesResumesAndStopsWhileDataFlows) {
   for (int cycle = 0; cycle < 8; ++cycle) {
     for (int run = 0; run < 3; ++run) {
       ASSERT_NE(pipeline.set_state(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
-      // The buffer at offset 0 is the first of this run.
+      // The buffer at offset 0 is the first of the stream; a resume goes on with it.
       ASSERT_TRUE(wait_until([&] {
         const vn_gst::Owned<GstSample> sample{gst_app_sink_try_pull_sample(sink, 0)};
-        return sample && gst_sample_get_buffer(sample.get())->offset == 0;
+        return sample && (run > 0 || gst_sample_get_buffer(sample.get())->offset == 0);
       }));
       ASSERT_TRUE(counts_datagrams(pipeline["source"], GetParam().datagrams_until_busy));
       ASSERT_EQ(pipeline.set_state(GST_STATE_PAUSED), GST_STATE_CHANGE_NO_PREROLL);

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "vnsdk/VNText.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -26,8 +28,10 @@ in_addr address_or_any(const std::string& text) { return {text.empty() ? htonl(I
 
 }  // namespace
 
-vn_udp_source::vn_udp_source(Callback on_datagram, vn_net_statistics& owner_statistics)
-    : callback(std::move(on_datagram)), statistics(owner_statistics) {}
+vn_udp_source::vn_udp_source(Callback on_datagram, vn_net_statistics& owner_statistics, Now owner_now)
+    : callback(std::move(on_datagram)), now(std::move(owner_now)), statistics(owner_statistics) {
+  if (!now) now = [] { return static_cast<uint64_t>(Clock::now().time_since_epoch() / 1ns); };
+}
 
 vn_udp_source::~vn_udp_source() { close(); }
 
@@ -80,10 +84,10 @@ bool vn_udp_source::set_option(int level, int name, int value) const {
 }
 
 bool vn_udp_source::fail_to_open(const char* call, const char* line_end) {
-  const char* reason = g_strerror(errno);
-  statistics.set_last_error(std::string{call} + ": " + reason);
-  std::printf("%s%s", call, line_end);
-  std::fflush(stdout);
+  failure_call = call;
+  failure_text = g_strerror(errno);
+  statistics.set_last_error(failure_call + ": " + failure_text);
+  VNSDK::print_text("%s%s", call, line_end);
   // A bound socket that nobody reads would take datagrams from others on its port.
   close();
   return false;
@@ -91,12 +95,35 @@ bool vn_udp_source::fail_to_open(const char* call, const char* line_end) {
 
 void vn_udp_source::close() {
   if (socket < 0) return;
-  is_open = false;
+  {
+    const std::lock_guard lock{pausing};
+    is_open = false;
+  }
+  resumed.notify_all();
   // Wakes a waiting recv. Linux does that for an unconnected socket too, although it answers ENOTCONN.
   ::shutdown(socket, SHUT_RD);
   const std::lock_guard lock{reading};
   ::close(socket);
   socket = -1;
+}
+
+void vn_udp_source::pause() {
+  const std::lock_guard lock{pausing};
+  paused = true;
+}
+
+void vn_udp_source::resume() {
+  {
+    const std::lock_guard lock{pausing};
+    paused = false;
+  }
+  resumed.notify_all();
+}
+
+bool vn_udp_source::wait_while_paused() {
+  std::unique_lock lock{pausing};
+  resumed.wait(lock, [this] { return !paused || !is_open; });
+  return is_open;
 }
 
 int32_t vn_udp_source::read(uint8_t* buffer, size_t capacity) {
@@ -108,22 +135,24 @@ int32_t vn_udp_source::read(uint8_t* buffer, size_t capacity) {
 
 void vn_udp_source::work_thread() {
   std::vector<uint8_t> buffer(kMaxDatagramBytes);
-  const auto thread_start = Clock::now();
-  auto window_start = thread_start;
+  thread_start = now();
+  auto window_start = Clock::now();
   uint64_t window_bytes = 0;
 
   while (is_open) {
     const int32_t size = read(buffer.data(), buffer.size());
     if (size < 0) statistics.set_last_error(g_strerror(errno));
-    if (size <= 0) continue;
+    if (size <= 0 || !wait_while_paused()) continue;
 
-    const auto now = Clock::now();
-    if (const auto window = now - window_start; window >= kBitRateWindow) {
+    // The bit rate is per second of real time, whatever clock the stamps follow.
+    const auto arrival = Clock::now();
+    if (const auto window = arrival - window_start; window >= kBitRateWindow) {
       statistics.bit_rate.store(window_bytes * 8 / (window / 1s), std::memory_order_relaxed);
-      window_start = now;
+      window_start = arrival;
       window_bytes = 0;
     }
-    callback((now - thread_start) / 1ns, buffer.data(), size);
+    const uint64_t stamp = now();
+    callback(stamp > thread_start ? stamp - thread_start : 0, buffer.data(), size);
     window_bytes += size;
   }
 }
