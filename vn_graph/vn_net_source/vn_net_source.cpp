@@ -64,9 +64,10 @@ void vn_net_source::install_properties(GObjectClass* object_class) {
   const std::pair<Property, GParamSpec*> properties[] = {
       {kAddress, g_param_spec_string("address", "Address", "Address", "", kStatic)},
       {kPort, g_param_spec_uint("port", "Port", "Port", 0, 65535, defaults.port, kStatic)},
-      {kInterface, g_param_spec_string("interface", "Interface",
-                                       "IPv4 address of the interface to receive on, such as 192.168.1.10; empty for any",
-                                       "", kStatic)},
+      {kInterface,
+       g_param_spec_string("interface", "Interface",
+                           "IPv4 address of the interface to receive on, such as 192.168.1.10; empty for any", "",
+                           kStatic)},
       {kInputType, g_param_spec_int("input_type", "Input type", "Input stream type 0 - TS, 1 - T2MI", kInputTs,
                                     kInputT2mi, defaults.input_type, G_PARAM_READWRITE)},
       {kPlp, g_param_spec_int("plp", "plp", "Index PLP", 0, 255, defaults.plp, G_PARAM_READWRITE)},

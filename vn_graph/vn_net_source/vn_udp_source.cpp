@@ -19,6 +19,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kMaxDatagramBytes = 64000;
+constexpr const char* kUnicastBindCall = "2: 0 > ::bind(m_hSocket, (struct sockaddr *) &addr, sizeof(addr))";
+constexpr const char* kJoinCall =
+    "::setsockopt(m_hSocket, IPPROTO_IP, IP_ADD_MEMBERSHIP, (char *)&mcast, sizeof(mcast)) < 0";
 constexpr timeval kReadTimeout{.tv_sec = 1, .tv_usec = 0};
 constexpr auto kBitRateWindow = 2s;
 // Bridges a stall of some 150 ms at 1 Gbit/s. The kernel takes the memory only as datagrams queue up.
@@ -59,20 +62,24 @@ bool vn_udp_source::open(const std::string& address, uint32_t port, const std::s
   set_option(IPPROTO_IP, IP_MULTICAST_ALL, 0);
 
   const bool multicast = isMulticast(address);
+  // Or the bind or join would take the broadcast address that inet_addr gives for it, and receive nothing.
+  if (in_addr parsed{}; !interface.empty() && inet_aton(interface.c_str(), &parsed) == 0) {
+    const std::string reason = "the interface \"" + interface + "\" is not an IPv4 address";
+    return fail_to_open(multicast ? kJoinCall : kUnicastBindCall, "", reason.c_str());
+  }
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(static_cast<uint16_t>(port));
   local.sin_addr = address_or_any(multicast && !interface.empty() ? address : interface);
   if (::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0) {
     return multicast ? fail_to_open("1: 0 > ::bind(m_hSocket, (struct sockaddr *) &addr, sizeof(addr))", "\n")
-                     : fail_to_open("2: 0 > ::bind(m_hSocket, (struct sockaddr *) &addr, sizeof(addr))", "");
+                     : fail_to_open(kUnicastBindCall, "");
   }
 
   if (multicast) {
     const ip_mreq membership{address_or_any(address), address_or_any(interface)};
     if (::setsockopt(socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) < 0) {
-      return fail_to_open("::setsockopt(m_hSocket, IPPROTO_IP, IP_ADD_MEMBERSHIP, (char *)&mcast, sizeof(mcast)) < 0",
-                          "");
+      return fail_to_open(kJoinCall, "");
     }
   }
   is_open = true;
@@ -83,9 +90,9 @@ bool vn_udp_source::set_option(int level, int name, int value) const {
   return ::setsockopt(socket, level, name, &value, sizeof value) == 0;
 }
 
-bool vn_udp_source::fail_to_open(const char* call, const char* line_end) {
+bool vn_udp_source::fail_to_open(const char* call, const char* line_end, const char* reason) {
   failure_call = call;
-  failure_text = g_strerror(errno);
+  failure_text = reason ? reason : g_strerror(errno);
   statistics.set_last_error(failure_call + ": " + failure_text);
   VNSDK::print_text("%s%s", call, line_end);
   // A bound socket that nobody reads would take datagrams from others on its port.

@@ -42,7 +42,8 @@ class vn_udp_source {
 
  private:
   bool set_option(int level, int name, int value) const;
-  bool fail_to_open(const char* call, const char* line_end);
+  // The reason is the system's unless one is given.
+  bool fail_to_open(const char* call, const char* line_end, const char* reason = nullptr);
   // False when the socket was closed meanwhile.
   bool wait_while_paused();
 

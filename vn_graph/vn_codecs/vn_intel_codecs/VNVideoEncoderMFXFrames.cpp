@@ -153,7 +153,8 @@ bool VNVideoEncoderMFX::beginFrame() {
 VNVideoEncoderMFX::BitstreamPtr VNVideoEncoderMFX::outputBufferFor(const sEncoderSurfaceCtrl* record) {
   BitstreamPtr output = getFreeOutputBuffer();
   if (output && record) return output;
-  VNSDK::print_text(output ? "MFX Video: Error, No free input surfaces!\n" : "MFX Video: Error, No free output buffer!\n");
+  VNSDK::print_text(output ? "MFX Video: Error, No free input surfaces!\n"
+                           : "MFX Video: Error, No free output buffer!\n");
   return nullptr;
 }
 
