@@ -199,7 +199,7 @@ TEST(NetSourceRunningTime, FollowsThePipelinesClockWhenThatRunsAtTwiceRealTime) 
 }
 
 // As `gst-launch-1.0 -e` after a pause, or an application that ends a recording that it has paused.
-TEST(NetSourceEos, SentWhilePausedIsTakenAndEndsThePipelineSoonAfterPlaying) {
+TEST(NetSourceEosWhilePaused, IsTakenAndEndsThePipelineSoonAfterPlaying) {
   load_plugin("vnnetsource");
   for (const std::string& source : {std::string{"vnnetsource"}, "udpsrc port=" + std::to_string(kStockPort)}) {
     const Pipeline pipeline{source + " name=source ! fakesink sync=true"};
