@@ -86,6 +86,7 @@ TEST(NetSource, GoesOnWithItsStreamAfterAPauseAndAnnouncesANewOneAfterReady) {
     sender.send(std::span{gathered}.first(500));
     ASSERT_TRUE(source.has_counted(1816));
     const auto first = source.pull();
+    ASSERT_TRUE(first);
     EXPECT_EQ(bytes_of(first.get()), whole);
     EXPECT_EQ(first->offset, 0u);
     EXPECT_EQ(pending_events(), "stream-start caps segment ") << "stream " << stream;
@@ -95,7 +96,8 @@ TEST(NetSource, GoesOnWithItsStreamAfterAPauseAndAnnouncesANewOneAfterReady) {
     source.play();
     sender.send(std::span{gathered}.subspan(500));
     const auto next = source.pull();
-    EXPECT_EQ(bytes_of(next.get()), gathered) << "stream " << stream;
+    ASSERT_TRUE(next) << "stream " << stream;
+    EXPECT_EQ(bytes_of(next.get()), gathered);
     EXPECT_EQ(next->offset, 1316u);
     EXPECT_GT(next->pts, first->pts);
     EXPECT_EQ(pending_events(), "") << "stream " << stream;
