@@ -207,6 +207,7 @@ bool vn_net_source::start() {
     other_stream = receiver != nullptr;
   }
   if (other_stream) stop();
+  bool opened = false;
   {
     const std::lock_guard lock{run_mutex};
     eos_requested = false;
@@ -214,11 +215,11 @@ bool vn_net_source::start() {
     receiver = std::make_shared<vn_udp_source>(
         [this](uint64_t pts, const uint8_t* data, uint64_t size) { push_data(pts, data, size); }, statistics,
         [this] { return running_time_now(); });
-    // A receiver that did not open has said so, and the element runs on without data.
-    if (!receiver->open(run_settings.address, run_settings.port, run_settings.interface)) {
-      warn_of_failed_open(run_settings, *receiver);
-    }
+    opened = receiver->open(run_settings.address, run_settings.port, run_settings.interface);
   }
+  // A receiver that did not open has printed its line, and the element runs on without data. The bus handlers that
+  // the warning meets may call the element, so no lock is held.
+  if (!opened) warn_of_failed_open(run_settings);
 
   // Events and the ALLOCATION query can block just as buffers do, so they too are the streaming thread's.
   const auto begun = std::make_shared<std::promise<void>>();
@@ -282,13 +283,19 @@ uint64_t vn_net_source::running_time_now() {
   return now > base_time ? now - base_time : 0;
 }
 
-void vn_net_source::warn_of_failed_open(const Settings& run_settings, const vn_udp_source& failed) {
-  const std::string debug = failed.failed_call() + "; address \"" + run_settings.address + "\", port " +
+void vn_net_source::warn_of_failed_open(const Settings& run_settings) {
+  std::string call, reason;
+  {
+    const std::lock_guard lock{run_mutex};
+    if (!receiver) return;
+    call = receiver->failed_call();
+    reason = receiver->failure_reason();
+  }
+  const std::string debug = call + "; address \"" + run_settings.address + "\", port " +
                             std::to_string(run_settings.port) + ", interface \"" + run_settings.interface +
                             "\" (an IPv4 address or empty)";
   GST_ELEMENT_WARNING(element, RESOURCE, OPEN_READ,
-                      ("Receives nothing on port %u: %s", run_settings.port, failed.failure_reason().c_str()),
-                      ("%s", debug.c_str()));
+                      ("Receives nothing on port %u: %s", run_settings.port, reason.c_str()), ("%s", debug.c_str()));
 }
 
 void vn_net_source::close() {

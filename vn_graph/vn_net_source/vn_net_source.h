@@ -59,7 +59,7 @@ class vn_net_source {
   void close();
   bool end_stream();
   void follow_clock();
-  void warn_of_failed_open(const Settings& run_settings, const vn_udp_source& failed);
+  void warn_of_failed_open(const Settings& run_settings);
 
   // In the receiver's thread: the element's running time, on which the stamps count.
   uint64_t running_time_now();

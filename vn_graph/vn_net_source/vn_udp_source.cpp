@@ -19,13 +19,15 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kMaxDatagramBytes = 64000;
-constexpr const char* kUnicastBindCall = "2: 0 > ::bind(m_hSocket, (struct sockaddr *) &addr, sizeof(addr))";
-constexpr const char* kJoinCall =
-    "::setsockopt(m_hSocket, IPPROTO_IP, IP_ADD_MEMBERSHIP, (char *)&mcast, sizeof(mcast)) < 0";
 constexpr timeval kReadTimeout{.tv_sec = 1, .tv_usec = 0};
 constexpr auto kBitRateWindow = 2s;
 // Bridges a stall of some 150 ms at 1 Gbit/s. The kernel takes the memory only as datagrams queue up.
 constexpr int kReceiveBufferBytes = 16 << 20;
+
+// The texts printed for a failed bind and join, which also fail on an interface that is no IPv4 address.
+constexpr const char* kUnicastBindCall = "2: 0 > ::bind(m_hSocket, (struct sockaddr *) &addr, sizeof(addr))";
+constexpr const char* kJoinCall =
+    "::setsockopt(m_hSocket, IPPROTO_IP, IP_ADD_MEMBERSHIP, (char *)&mcast, sizeof(mcast)) < 0";
 
 in_addr address_or_any(const std::string& text) { return {text.empty() ? htonl(INADDR_ANY) : inet_addr(text.c_str())}; }
 
@@ -128,6 +130,7 @@ void vn_udp_source::resume() {
 }
 
 bool vn_udp_source::wait_while_paused() {
+  if (!paused) return is_open;
   std::unique_lock lock{pausing};
   resumed.wait(lock, [this] { return !paused || !is_open; });
   return is_open;

@@ -56,7 +56,7 @@ class vn_udp_source {
   std::atomic<bool> is_open = false;
   std::mutex reading;  // Keeps close() from giving the descriptor's number away under a read.
   int socket = -1;
-  std::mutex pausing;
+  std::mutex pausing;  // For `resumed`; a datagram checks `paused` alone.
   std::condition_variable resumed;
-  bool paused = false;
+  std::atomic<bool> paused = false;
 };
