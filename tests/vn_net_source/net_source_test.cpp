@@ -110,6 +110,27 @@ TEST(NetSource, GoesOnWithItsStreamAfterAPauseAndAnnouncesANewOneAfterReady) {
   EXPECT_EQ(source.statistic("Last error"), "");
 }
 
+// Properties are read when the element plays; a resume with others is a new stream on a new socket.
+TEST(NetSource, StartsANewStreamWhenItsPropertiesChangedDuringAPause) {
+  const SourceHarness source;
+  source.play();
+  UdpSender{kSourcePort}.send(random_bytes(1316, 1));
+  ASSERT_TRUE(source.pull());
+  source.pause();
+  g_object_set(source.element(), "port", 20003, nullptr);
+  while (vn_gst::EventPtr{gst_harness_try_pull_event(source.get())}) continue;
+  source.play();
+
+  UdpSender{kSourcePort}.send(random_bytes(1316, 2));
+  UdpSender{20003}.send(random_bytes(1316, 3));
+  const auto buffer = source.pull();
+  ASSERT_TRUE(buffer);
+  EXPECT_EQ(bytes_of(buffer.get()), random_bytes(1316, 3));
+  EXPECT_EQ(buffer->offset, 0u);
+  const vn_gst::EventPtr event{gst_harness_pull_event(source.get())};
+  EXPECT_EQ(GST_EVENT_TYPE(event.get()), GST_EVENT_STREAM_START);
+}
+
 TEST(NetSource, EachSourceOnAPortGetsOnlyWhatIsSentToIt) {
   const struct {
     const char* properties;
