@@ -201,9 +201,9 @@ TEST(Parser, LosesOnlyTheSectionsThatADamagedOrLostPacketTouched) {
   gap.erase(gap.begin() + kTsPacketSize, gap.begin() + 2 * kTsPacketSize);
   EXPECT_EQ(Recorder{}.feed(gap), (Calls{"EIT 4E 1", "EIT 4E 3", "EIT 4E 4"}));
 
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(Recorder{}.feed(ByteView{packets}.subspan(2 * kTsPacketSize)), (Calls{"EIT 4E 3", "EIT 4E 4"}));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "mpegcore: eit pkt skip\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "mpegcore: eit pkt skip\n");
 }
 
 TEST(Parser, RepeatsALoneSectionUntilTheNextUnitStarts) {

@@ -1,4 +1,4 @@
-// What an action writes to standard output. For tests only: it needs GoogleTest.
+// What an action prints. The system prints its texts on standard error. For tests only: it needs GoogleTest.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@ namespace test {
 
 template <class Action>
 std::string printed_by(Action&& action) {
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   action();
-  return testing::internal::GetCapturedStdout();
+  return testing::internal::GetCapturedStderr();
 }
 
 }  // namespace test

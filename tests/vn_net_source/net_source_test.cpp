@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include "support/allocation_peer.h"
+#include "support/printed_by.h"
 #include "vn_net_source/source_harness.h"
 
 namespace {
@@ -63,30 +64,71 @@ TEST(NetSource, GathersWholeDatagramsIntoBuffersOfAtLeastSevenPackets) {
   }
 }
 
-TEST(NetSource, AnnouncesEachRunAndDropsWhatThePreviousOneHadGathered) {
+// A resume goes on with the stream, as udpsrc's does; only READY ends it, with what it had gathered.
+TEST(NetSource, GoesOnWithItsStreamAfterAPauseAndAnnouncesANewOneAfterReady) {
   const SourceHarness source;
   const UdpSender sender{kSourcePort};
-  for (unsigned run = 0; run < 2; ++run) {
-    source.play();
-    const Bytes bytes = random_bytes(1316, run);
-    sender.send(bytes);
-    sender.send(random_bytes(500));
-    ASSERT_TRUE(source.has_counted(1816));
-
-    const auto buffer = source.pull();
-    EXPECT_EQ(bytes_of(buffer.get()), bytes);
-    EXPECT_EQ(buffer->offset, 0u);
-    vn_gst::EventPtr event;
-    for (const GstEventType type : {GST_EVENT_STREAM_START, GST_EVENT_CAPS, GST_EVENT_SEGMENT}) {
-      event.reset(gst_harness_pull_event(source.get()));
-      ASSERT_EQ(GST_EVENT_TYPE(event.get()), type);
+  GstClockTime segment_start = GST_CLOCK_TIME_NONE;
+  const auto pending_events = [&] {
+    std::string names;
+    while (const vn_gst::EventPtr event{gst_harness_try_pull_event(source.get())}) {
+      names += std::string{GST_EVENT_TYPE_NAME(event.get())} + " ";
+      const GstSegment* segment = nullptr;
+      if (GST_EVENT_TYPE(event.get()) == GST_EVENT_SEGMENT) gst_event_parse_segment(event.get(), &segment);
+      if (segment) segment_start = segment->start;
     }
-    const GstSegment* segment = nullptr;
-    gst_event_parse_segment(event.get(), &segment);
-    EXPECT_EQ(segment->start, buffer->pts);
+    return names;
+  };
+  for (unsigned stream = 0; stream < 2; ++stream) {
+    source.play();
+    const Bytes whole = random_bytes(1316, stream), gathered = random_bytes(1316, stream + 10);
+    sender.send(whole);
+    sender.send(std::span{gathered}.first(500));
+    ASSERT_TRUE(source.has_counted(1816));
+    const auto first = source.pull();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(bytes_of(first.get()), whole);
+    EXPECT_EQ(first->offset, 0u);
+    EXPECT_EQ(pending_events(), "stream-start caps segment ") << "stream " << stream;
+    EXPECT_EQ(segment_start, first->pts);
+
     source.pause();
+    source.play();
+    sender.send(std::span{gathered}.subspan(500));
+    const auto next = source.pull();
+    ASSERT_TRUE(next) << "stream " << stream;
+    EXPECT_EQ(bytes_of(next.get()), gathered);
+    EXPECT_EQ(next->offset, 1316u);
+    EXPECT_GT(next->pts, first->pts);
+    EXPECT_EQ(pending_events(), "") << "stream " << stream;
+
+    sender.send(std::span{whole}.first(500));
+    // Gathered, and dropped at READY.
+    ASSERT_TRUE(source.has_counted(816 + 500));
+    source.stop();
   }
   EXPECT_EQ(source.statistic("Last error"), "");
+}
+
+// Properties are read when the element plays; a resume with others is a new stream on a new socket.
+TEST(NetSource, StartsANewStreamWhenItsPropertiesChangedDuringAPause) {
+  const SourceHarness source;
+  source.play();
+  UdpSender{kSourcePort}.send(random_bytes(1316, 1));
+  ASSERT_TRUE(source.pull());
+  source.pause();
+  g_object_set(source.element(), "port", 20003, nullptr);
+  while (vn_gst::EventPtr{gst_harness_try_pull_event(source.get())}) continue;
+  source.play();
+
+  UdpSender{kSourcePort}.send(random_bytes(1316, 2));
+  UdpSender{20003}.send(random_bytes(1316, 3));
+  const auto buffer = source.pull();
+  ASSERT_TRUE(buffer);
+  EXPECT_EQ(bytes_of(buffer.get()), random_bytes(1316, 3));
+  EXPECT_EQ(buffer->offset, 0u);
+  const vn_gst::EventPtr event{gst_harness_pull_event(source.get())};
+  EXPECT_EQ(GST_EVENT_TYPE(event.get()), GST_EVENT_STREAM_START);
 }
 
 TEST(NetSource, EachSourceOnAPortGetsOnlyWhatIsSentToIt) {
@@ -127,7 +169,7 @@ TEST(NetSource, SpreadsDataOverThePeersSmallBuffers) {
   EXPECT_EQ(source.pull_bytes(bytes.size()), bytes);
   EXPECT_EQ(figures_of(pool.get()), (vn_gst::PoolFigures{1000, 0, 30}));
 
-  source.pause();
+  source.stop();
   EXPECT_TRUE(wait_until([&] { return !gst_buffer_pool_is_active(pool.get()); }));
 }
 
@@ -231,9 +273,7 @@ TEST(NetSource, PlaysOnAndSaysWhyWhenItsSocketCannotBeOpened) {
   };
   for (const auto& c : cases) {
     const SourceHarness source{c.properties};
-    testing::internal::CaptureStdout();
-    source.play();
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr(c.call));
+    EXPECT_THAT(printed_by([&] { source.play(); }), HasSubstr(c.call));
     EXPECT_THAT(source.statistic("Last error"), AllOf(HasSubstr(c.call), HasSubstr(g_strerror(c.error))));
   }
   close(occupant);

@@ -27,6 +27,8 @@ class SourceHarness {
     load_plugin("vnnetsource");
     element_.reset(GST_ELEMENT(gst_object_ref_sink(gst_parse_launch(("vnnetsource " + properties).c_str(), nullptr))));
     harness_.reset(gst_harness_new_with_element(element(), nullptr, "src_net"));
+    // The source stamps on its element's clock, and the harness's own clock stands still.
+    gst_harness_use_systemclock(get());
     // Whatever the harness has done, the tests choose the moment to start.
     gst_element_set_state(element(), GST_STATE_READY);
     while (vn_gst::EventPtr{gst_harness_try_pull_event(get())}) continue;
@@ -39,6 +41,7 @@ class SourceHarness {
 
   void play() const { ASSERT_EQ(gst_element_set_state(element(), GST_STATE_PLAYING), GST_STATE_CHANGE_SUCCESS); }
   void pause() const { ASSERT_EQ(gst_element_set_state(element(), GST_STATE_PAUSED), GST_STATE_CHANGE_NO_PREROLL); }
+  void stop() const { ASSERT_EQ(gst_element_set_state(element(), GST_STATE_READY), GST_STATE_CHANGE_SUCCESS); }
 
   [[nodiscard]] bool has_counted(size_t bytes) const {
     return wait_until([&] { return statistic("Data counter [byte]") == std::to_string(bytes); });

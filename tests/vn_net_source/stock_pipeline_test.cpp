@@ -1,5 +1,11 @@
 // The network source behind the stock elements that users put there: synchronised sinks, EOS.
+#include <gmock/gmock.h>
 #include <gst/app/gstappsink.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <optional>
 
 #include "vn_net_source/stock_pipeline.h"
 
@@ -127,6 +133,133 @@ TEST(NetSourceEnd, SendsWhatItHasGatheredThenTheEndAndStartsAfreshInTheNextRun) 
     sender.send(random_bytes(1316, 99));
     // appsink forgets an end that it has seen only on the way through NULL.
     ASSERT_EQ(pipeline.set_state(GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
+  }
+}
+
+// The system clock at twice its speed, as a clock that drifts from the machine's, to the extreme.
+GType fast_clock_type() {
+  static const GType type = [] {
+    GTypeInfo info{};
+    info.class_size = sizeof(GstSystemClockClass);
+    info.instance_size = sizeof(GstSystemClock);
+    info.class_init = [](gpointer klass, gpointer) {
+      GST_CLOCK_CLASS(klass)->get_internal_time = [](GstClock* clock) {
+        const auto* system = GST_CLOCK_CLASS(g_type_class_peek(GST_TYPE_SYSTEM_CLOCK));
+        return 2 * system->get_internal_time(clock);
+      };
+    };
+    return g_type_register_static(GST_TYPE_SYSTEM_CLOCK, "VnTestFastClock", &info, GTypeFlags{});
+  }();
+  return type;
+}
+
+// How far the running times of the buffers that reach a pad fall behind the clock's running time, at most.
+struct Lag {
+  GstElement* pipeline;
+  std::atomic<uint64_t> buffers = 0;
+  std::atomic<GstClockTimeDiff> worst = 0;
+
+  static GstPadProbeReturn measure(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    auto* lag = static_cast<Lag*>(data);
+    const vn_gst::EventPtr event{gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)};
+    const GstSegment* segment = nullptr;
+    gst_event_parse_segment(event.get(), &segment);
+    const GstClockTime buffer_time =
+        gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_PAD_PROBE_INFO_BUFFER(info)->pts);
+    const GstClockTimeDiff behind = GST_CLOCK_DIFF(buffer_time, running_time(lag->pipeline));
+    lag->worst = std::max<GstClockTimeDiff>(lag->worst, std::abs(behind));
+    ++lag->buffers;
+    return GST_PAD_PROBE_OK;
+  }
+  void watch(GstElement* sink) {
+    const vn_gst::PadPtr pad{gst_element_get_static_pad(sink, "sink")};
+    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, measure, this, nullptr);
+  }
+};
+
+TEST(NetSourceRunningTime, FollowsThePipelinesClockWhenThatRunsAtTwiceRealTime) {
+  constexpr uint64_t kDatagrams = 300;
+  load_plugin("vnnetsource");
+  const Pipeline pipeline{"vnnetsource name=ours ! fakesink name=our_sink sync=false udpsrc port=" +
+                          std::to_string(kStockPort) + " ! fakesink name=stock_sink sync=false"};
+  const vn_gst::Owned<GstClock> clock{GST_CLOCK(g_object_new(fast_clock_type(), nullptr))};
+  gst_pipeline_use_clock(GST_PIPELINE(pipeline.get()), clock.get());
+  Lag ours{pipeline.get()}, stock{pipeline.get()};
+  ours.watch(pipeline["our_sink"]);
+  stock.watch(pipeline["stock_sink"]);
+  ASSERT_NE(pipeline.set_state(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+
+  const UdpSender to_ours{kSourcePort}, to_stock{kStockPort};
+  // Three seconds of real time, six of the clock's.
+  send_paced({&to_ours, &to_stock}, kDatagrams, 10ms);
+  ASSERT_TRUE(wait_until([&] { return ours.buffers == kDatagrams && stock.buffers == kDatagrams; }))
+      << ours.buffers << " and " << stock.buffers << " buffers";
+  EXPECT_LT(ours.worst, 50 * GST_MSECOND) << "udpsrc's worst: " << stock.worst / GST_MSECOND << " ms";
+  EXPECT_LT(stock.worst, 50 * GST_MSECOND);
+}
+
+// As `gst-launch-1.0 -e` after a pause, or an application that ends a recording that it has paused.
+TEST(NetSourceEosWhilePaused, IsTakenAndEndsThePipelineSoonAfterPlaying) {
+  load_plugin("vnnetsource");
+  for (const std::string& source : {std::string{"vnnetsource"}, "udpsrc port=" + std::to_string(kStockPort)}) {
+    const Pipeline pipeline{source + " name=source ! fakesink sync=true"};
+    ASSERT_NE(pipeline.set_state(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    ASSERT_EQ(pipeline.set_state(GST_STATE_PAUSED), GST_STATE_CHANGE_NO_PREROLL);
+    EXPECT_TRUE(gst_element_send_event(pipeline["source"], gst_event_new_eos())) << source;
+    ASSERT_NE(pipeline.set_state(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    EXPECT_EQ(wait_for_end(pipeline, 1s), "") << source;
+  }
+}
+
+// The route that a multicast join needs, missing for as long as this lives. Tests run in a network of their own.
+class NoMulticastRoute {
+ public:
+  NoMulticastRoute() { EXPECT_EQ(std::system("ip route del 224.0.0.0/4 dev lo"), 0); }
+  ~NoMulticastRoute() { EXPECT_EQ(std::system("ip route add 224.0.0.0/4 dev lo"), 0); }
+};
+
+// The first message of these types, as "WARNING: text" or "ERROR: text".
+std::string first_complaint(GstElement* pipeline) {
+  const vn_gst::Owned<GstBus> bus{gst_element_get_bus(pipeline)};
+  const vn_gst::Owned<GstMessage> message{
+      gst_bus_timed_pop_filtered(bus.get(), GST_SECOND, GstMessageType(GST_MESSAGE_WARNING | GST_MESSAGE_ERROR))};
+  if (!message) return "nothing";
+  GError* error = nullptr;
+  gchar* debug = nullptr;
+  const bool warning = GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_WARNING;
+  (warning ? gst_message_parse_warning : gst_message_parse_error)(message.get(), &error, &debug);
+  const vn_gst::TextPtr details{debug};
+  return std::string{warning ? "WARNING: " : "ERROR: "} + vn_gst::Owned<GError>(error)->message;
+}
+
+// udpsrc fails its state change with an ERROR. Ours plays on as it has always done, and says why on the bus.
+TEST(NetSourceFailure, ABindOrAJoinThatFailsIsAWarningOnTheBus) {
+  using testing::StartsWith;
+  load_plugin("vnnetsource");
+  const struct {
+    const char* what;
+    const char* ours;
+    const char* stock;
+    const char* reason;
+  } cases[] = {
+      {"a bind to a name for an address", "vnnetsource interface=lo", "udpsrc address=192.0.2.1",
+       "the interface \"lo\" is not an IPv4 address"},
+      {"a bind to an address of no interface", "vnnetsource interface=192.0.2.1", "udpsrc address=192.0.2.1",
+       g_strerror(EADDRNOTAVAIL)},
+      {"a join without a multicast route", "vnnetsource address=239.1.1.1", "udpsrc address=239.1.1.1",
+       g_strerror(ENODEV)},
+  };
+  for (const auto& c : cases) {
+    std::optional<NoMulticastRoute> no_route;
+    if (std::string_view{c.what}.ends_with("route")) no_route.emplace();
+    const Pipeline stock{std::string{c.stock} + " port=" + std::to_string(kStockPort) + " ! fakesink"};
+    EXPECT_EQ(stock.set_state(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE) << c.what;
+    EXPECT_THAT(first_complaint(stock.get()), StartsWith("ERROR: ")) << c.what;
+
+    const Pipeline ours{std::string{c.ours} + " ! fakesink"};
+    EXPECT_NE(ours.set_state(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE) << c.what;
+    EXPECT_EQ(first_complaint(ours.get()), std::string{"WARNING: Receives nothing on port 20000: "} + c.reason)
+        << c.what;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "mpegcore/descriptors/mpeg_descriptors.h"
+#include "vnsdk/VNText.h"
 
 namespace mpegcore {
 namespace {
@@ -150,7 +151,8 @@ void CBaseMpegParser::releaseLargestUnits() {
 
 void CBaseMpegParser::readSections(uint16_t pid) {
   const CDataAccumulator* unit = pids[pid].current.get();
-  if (pid == kEitPid && (!unit || unit->used < CBaseMpegTable::kHeaderSize)) std::puts("mpegcore: eit pkt skip");
+  if (pid == kEitPid && (!unit || unit->used < CBaseMpegTable::kHeaderSize))
+    VNSDK::print_text("mpegcore: eit pkt skip\n");
   pids[pid].visitSections([this, pid](std::span<uint8_t> bytes) { readSection(pid, bytes); });
 }
 

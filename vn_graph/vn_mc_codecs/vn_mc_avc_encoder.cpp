@@ -6,6 +6,7 @@
 
 #include "gst_support/mapped_buffer.h"
 #include "gst_support/video_caps.h"
+#include "vnsdk/VNText.h"
 
 GstDebugCategory* gst_vnmcavcencoder_debug_category = nullptr;
 #define GST_CAT_DEFAULT gst_vnmcavcencoder_debug_category
@@ -87,12 +88,12 @@ void vn_mc_avc_encoder::init_afd() {
 GstStateChangeReturn vn_mc_avc_encoder::change_state(GstStateChange transition) {
   GST_DEBUG_OBJECT(element_, "change_state");
   if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
-    g_print("vn_mc_avc_encoder: GST_STATE_CHANGE_READY_TO_PAUSED\n");
+    VNSDK::print_text("vn_mc_avc_encoder: GST_STATE_CHANGE_READY_TO_PAUSED\n");
     init();
   }
   const GstStateChangeReturn result = Shell::parent_change_state(element_, transition);
   if (transition == GST_STATE_CHANGE_PAUSED_TO_READY && result != GST_STATE_CHANGE_FAILURE) {
-    g_print("vn_mc_avc_encoder: PAUSED_TO_READY\n");
+    VNSDK::print_text("vn_mc_avc_encoder: PAUSED_TO_READY\n");
     finish();
   }
   return result;
@@ -354,7 +355,7 @@ frame_meta* vn_mc_avc_encoder::get_free_meta_data() {
   for (frame_meta& meta : meta_pool_) {
     if (meta.user_data.busy == 0) return &meta;
   }
-  g_print("vnmcavcencoder: Add new meta! may be error!");
+  VNSDK::print_text("vnmcavcencoder: Add new meta! may be error!");
   return &meta_pool_.emplace_back();
 }
 
@@ -376,6 +377,6 @@ void vn_mc_avc_encoder::frame_encoded(vn_gst::BufferPtr buffer) {
   const GstFlowReturn flow = gst_pad_push(src_pad_.get(), buffer.release());
   if (flow == GST_FLOW_OK || flow == GST_FLOW_FLUSHING) return;
   refusal_.note(flow);
-  g_print("vnmcavcencoder: Cannot push output: ret = %d", flow);
+  VNSDK::print_text("vnmcavcencoder: Cannot push output: ret = %d", flow);
   GST_ERROR_OBJECT(element_, "Cannot push output: %d", flow);
 }

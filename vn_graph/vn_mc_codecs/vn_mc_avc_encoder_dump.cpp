@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "vn_mc_codecs/vn_mc_avc_encoder.h"
+#include "vnsdk/VNText.h"
 
 namespace {
 
@@ -165,14 +166,14 @@ constexpr DumpedField kDumpedFields[] = {
 }  // namespace
 
 void vn_mc_avc_encoder::print_settings(const h264_v_settings& settings) {
-  g_print("h264_v_settings\n");
+  VNSDK::print_text("h264_v_settings\n");
   for (const auto& [name, offset] : kDumpedFields) {
     if (offset == offsetof(h264_v_settings, frame_rate)) {
-      g_print("%s = %f\n", name, settings.frame_rate);
+      VNSDK::print_text("%s = %f\n", name, settings.frame_rate);
     } else {
       int32_t value;  // Of a 64-bit field, the low half.
       std::memcpy(&value, reinterpret_cast<const uint8_t*>(&settings) + offset, sizeof value);
-      g_print("%s = %d\n", name, value);
+      VNSDK::print_text("%s = %d\n", name, value);
     }
   }
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "vnsdk/VNText.h"
+
 namespace {
 
 void* mmalloc(context_t, size_t size) { return std::malloc(size); }
@@ -14,7 +16,7 @@ void* mrealloc(context_t, void* memory, size_t size) { return std::realloc(memor
 void print_message(const char* kind, const char* format, va_list arguments) {
   char text[256] = "";
   std::vsnprintf(text, sizeof text, format, arguments);
-  g_print("vn_mc_avc_encoder %s: %s\n", kind, text);
+  VNSDK::print_text("vn_mc_avc_encoder %s: %s\n", kind, text);
 }
 
 // Only the variadic function itself can open its argument list.

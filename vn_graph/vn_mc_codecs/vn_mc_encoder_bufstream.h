@@ -13,6 +13,7 @@
 #include "mc/bufstream.h"
 #include "mc/encoder_reports.h"
 #include "vn_mc_codecs/frame_meta.h"
+#include "vnsdk/VNText.h"
 
 // The names of the report ids, for diagnostics.
 extern const std::map<uint32_t, std::string> dbg_aux_info_types;
@@ -60,13 +61,13 @@ class vn_mc_encoder_bufstream {
   static uint32_t confirm(bufstream* stream, uint32_t count) {
     vn_mc_encoder_bufstream& self = object_of(stream);
     if (!self.current_) {
-      g_print("vnmcmuxer: vn_mc_encoder_bufstream<T>::confirm(uint32_t bytes)");
+      VNSDK::print_text("vnmcmuxer: vn_mc_encoder_bufstream<T>::confirm(uint32_t bytes)");
       return count;
     }
     const auto size = static_cast<uint32_t>(self.current_map_->size());
     self.current_map_.reset();
     if (size < count) {
-      g_print("vnmcavcencoder: !!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!! nBufSize(%u) < bytes(%u)\n", size, count);
+      VNSDK::print_text("vnmcavcencoder: !!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!! nBufSize(%u) < bytes(%u)\n", size, count);
     } else {
       gst_buffer_set_size(self.current_.get(), count);
     }
@@ -120,7 +121,7 @@ class vn_mc_encoder_bufstream {
 
   void video_au_code(const video_au_info& info) {
     if (queue_.empty()) {
-      g_print("vn_mc_encoder_bufstream<T>::video_au_code(): m_listBuffers.empty()");
+      VNSDK::print_text("vn_mc_encoder_bufstream<T>::video_au_code(): m_listBuffers.empty()");
       return;
     }
     stamp_oldest(from_codec_ticks(info.pts), from_codec_ticks(info.dts));
@@ -135,7 +136,7 @@ class vn_mc_encoder_bufstream {
   void auxinfo_user_data(const enc_user_data& user_data) {
     if (user_data.type != kUserDataHandedBack) return;
     if (queue_.empty()) {
-      g_print("vn_mc_encoder_bufstream<T>::auxinfo_user_data: m_listBuffers.empty()\n");
+      VNSDK::print_text("vn_mc_encoder_bufstream<T>::auxinfo_user_data: m_listBuffers.empty()\n");
       return;
     }
     frame_meta& meta = *static_cast<frame_meta*>(user_data.data);

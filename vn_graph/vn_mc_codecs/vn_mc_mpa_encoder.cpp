@@ -5,6 +5,7 @@
 
 #include "gst_support/mapped_buffer.h"
 #include "vn_mc_codecs/vn_mc_properties.h"
+#include "vnsdk/VNText.h"
 
 GstDebugCategory* gst_vnmcmpaencoder_debug_category = nullptr;
 #define GST_CAT_DEFAULT gst_vnmcmpaencoder_debug_category
@@ -153,12 +154,12 @@ void vn_mc_mpa_encoder::get_property(guint id, GValue* value, GParamSpec* pspec)
 GstStateChangeReturn vn_mc_mpa_encoder::change_state(GstStateChange transition) {
   GST_DEBUG_OBJECT(element_, "change_state");
   if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
-    g_print("vn_mc_mpa_encoder: READY_TO_PAUSED\n");
+    VNSDK::print_text("vn_mc_mpa_encoder: READY_TO_PAUSED\n");
     init();
   }
   const GstStateChangeReturn result = Shell::parent_change_state(element_, transition);
   if (transition == GST_STATE_CHANGE_PAUSED_TO_READY && result != GST_STATE_CHANGE_FAILURE) {
-    g_print("vn_mc_mpa_encoder: PAUSED_TO_READY\n");
+    VNSDK::print_text("vn_mc_mpa_encoder: PAUSED_TO_READY\n");
     finish();
   }
   return result;

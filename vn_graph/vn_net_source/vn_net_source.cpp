@@ -1,11 +1,11 @@
 #include "vn_net_source/vn_net_source.h"
 
-#include <algorithm>
 #include <future>
 #include <system_error>
 #include <utility>
 
 #include "vn_net_source/vn_t2mi_provider.h"
+#include "vnsdk/VNText.h"
 
 namespace {
 
@@ -64,7 +64,10 @@ void vn_net_source::install_properties(GObjectClass* object_class) {
   const std::pair<Property, GParamSpec*> properties[] = {
       {kAddress, g_param_spec_string("address", "Address", "Address", "", kStatic)},
       {kPort, g_param_spec_uint("port", "Port", "Port", 0, 65535, defaults.port, kStatic)},
-      {kInterface, g_param_spec_string("interface", "Interface", "Interface", "", kStatic)},
+      {kInterface,
+       g_param_spec_string("interface", "Interface",
+                           "IPv4 address of the interface to receive on, such as 192.168.1.10; empty for any", "",
+                           kStatic)},
       {kInputType, g_param_spec_int("input_type", "Input type", "Input stream type 0 - TS, 1 - T2MI", kInputTs,
                                     kInputT2mi, defaults.input_type, G_PARAM_READWRITE)},
       {kPlp, g_param_spec_int("plp", "plp", "Index PLP", 0, 255, defaults.plp, G_PARAM_READWRITE)},
@@ -152,9 +155,9 @@ void vn_net_source::get_statistics(GValue* value) {
 }
 
 GstStateChangeReturn vn_net_source::change_state(GstStateChange transition) {
-  if (transition == GST_STATE_CHANGE_NULL_TO_READY) g_print("vn_net_source: NULL_TO_READY\n");
+  if (transition == GST_STATE_CHANGE_NULL_TO_READY) VNSDK::print_text("vn_net_source: NULL_TO_READY\n");
   if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING) {
-    g_print("vn_net_source: PAUSED_TO_PLAYING\n");
+    VNSDK::print_text("vn_net_source: PAUSED_TO_PLAYING\n");
     start();
   }
 
@@ -163,14 +166,17 @@ GstStateChangeReturn vn_net_source::change_state(GstStateChange transition) {
 
   switch (transition) {
     case GST_STATE_CHANGE_PLAYING_TO_PAUSED:
-      g_print("vn_net_source: PLAYING_TO_PAUSED\n");
-      stop();
+      VNSDK::print_text("vn_net_source: PLAYING_TO_PAUSED\n");
+      pause();
       return GST_STATE_CHANGE_NO_PREROLL;
     case GST_STATE_CHANGE_READY_TO_PAUSED:
     case GST_STATE_CHANGE_PAUSED_TO_PAUSED:
       return GST_STATE_CHANGE_NO_PREROLL;
+    case GST_STATE_CHANGE_PAUSED_TO_READY:
+      stop();
+      return result;
     case GST_STATE_CHANGE_READY_TO_NULL:
-      g_print("vn_net_source: READY_TO_NULL\n");
+      VNSDK::print_text("vn_net_source: READY_TO_NULL\n");
       close();
       return result;
     default:
@@ -189,14 +195,31 @@ bool vn_net_source::start() {
     return settings;
   }();
   statistics.reset();
+  follow_clock();
+  bool other_stream = false;
+  {
+    const std::lock_guard lock{run_mutex};
+    // A stream that has been sent its EOS stays ended until READY.
+    if (receiver && (eos_requested || run_settings == stream_settings)) {
+      receiver->resume();
+      return true;
+    }
+    other_stream = receiver != nullptr;
+  }
+  if (other_stream) stop();
+  bool opened = false;
   {
     const std::lock_guard lock{run_mutex};
     eos_requested = false;
+    stream_settings = run_settings;
     receiver = std::make_shared<vn_udp_source>(
-        [this](uint64_t pts, const uint8_t* data, uint64_t size) { push_data(pts, data, size); }, statistics);
-    // A receiver that did not open has said so, and the element runs on without data.
-    receiver->open(run_settings.address, run_settings.port, run_settings.interface);
+        [this](uint64_t pts, const uint8_t* data, uint64_t size) { push_data(pts, data, size); }, statistics,
+        [this] { return running_time_now(); });
+    opened = receiver->open(run_settings.address, run_settings.port, run_settings.interface);
   }
+  // A receiver that did not open has printed its line, and the element runs on without data. The bus handlers that
+  // the warning meets may call the element, so no lock is held.
+  if (!opened) warn_of_failed_open(run_settings);
 
   // Events and the ALLOCATION query can block just as buffers do, so they too are the streaming thread's.
   const auto begun = std::make_shared<std::promise<void>>();
@@ -204,9 +227,11 @@ bool vn_net_source::start() {
   const auto run = [this, run_settings, begun, run_receiver = receiver](const std::stop_token& stop_token) {
     begin_run(run_settings, stop_token);
     begun->set_value();
+    stream_receiver = run_receiver.get();
     run_receiver->work_thread();
     if (wait_for_end_of_stream(stop_token)) push_end_of_stream();
     end_run();
+    stream_receiver = nullptr;
   };
   try {
     thread.start(run);
@@ -216,6 +241,11 @@ bool vn_net_source::start() {
     stop();
   }
   return true;
+}
+
+void vn_net_source::pause() {
+  const std::lock_guard lock{run_mutex};
+  if (receiver) receiver->pause();
 }
 
 void vn_net_source::stop() {
@@ -235,6 +265,37 @@ bool vn_net_source::end_stream() {
   receiver->close();
   end_of_stream.notify_all();
   return true;
+}
+
+// The pipeline hands out its clock and base time before it sets its elements to PLAYING.
+void vn_net_source::follow_clock() {
+  vn_gst::Owned<GstClock> element_clock{gst_element_get_clock(element)};
+  const GstClockTime element_base_time = gst_element_get_base_time(element);
+  const std::lock_guard lock{clock_mutex};
+  clock = std::move(element_clock);
+  base_time = element_base_time;
+}
+
+uint64_t vn_net_source::running_time_now() {
+  const std::lock_guard lock{clock_mutex};
+  if (!clock) return std::chrono::steady_clock::now().time_since_epoch() / 1ns;
+  const GstClockTime now = gst_clock_get_time(clock.get());
+  return now > base_time ? now - base_time : 0;
+}
+
+void vn_net_source::warn_of_failed_open(const Settings& run_settings) {
+  std::string call, reason;
+  {
+    const std::lock_guard lock{run_mutex};
+    if (!receiver) return;
+    call = receiver->failed_call();
+    reason = receiver->failure_reason();
+  }
+  const std::string debug = call + "; address \"" + run_settings.address + "\", port " +
+                            std::to_string(run_settings.port) + ", interface \"" + run_settings.interface +
+                            "\" (an IPv4 address or empty)";
+  GST_ELEMENT_WARNING(element, RESOURCE, OPEN_READ,
+                      ("Receives nothing on port %u: %s", run_settings.port, reason.c_str()), ("%s", debug.c_str()));
 }
 
 void vn_net_source::close() {
@@ -268,7 +329,7 @@ bool vn_net_source::net_neogation() {
   GstPad* pad = net_pad.pad.get();
   send_stream_start(pad, "asi");
   if (!set_pad_caps(pad)) {
-    g_print("vnnetsource: Can't set asi caps.");
+    VNSDK::print_text("vnnetsource: Can't set asi caps.");
     return false;
   }
   pool = vn_gst::negotiate_pool(pad, net_pad_query_caps().get(), kPoolRule);
@@ -297,17 +358,14 @@ bool vn_net_source::push_data(uint64_t pts, const uint8_t* data, uint64_t size) 
   return true;
 }
 
-// The buffers keep the receiver's time stamps; the segment maps the first of them to the pipeline's running time now,
-// so that each buffer's running time is when its first datagram arrived.
+// The buffers keep the receiver's stamps, which count the element's running time from the receiver's start. So one
+// segment for the whole stream makes each buffer's running time that of its first datagram's arrival, also after a
+// pause, and under whatever clock the pipeline uses.
 void vn_net_source::send_segment(uint64_t start) {
-  GstClockTimeDiff now = 0;
-  if (const vn_gst::Owned<GstClock> clock{gst_element_get_clock(element)}) {
-    now = GST_CLOCK_DIFF(gst_element_get_base_time(element), gst_clock_get_time(clock.get()));
-  }
   GstSegment segment;
   gst_segment_init(&segment, GST_FORMAT_TIME);
   segment.start = start;
-  segment.base = std::max<GstClockTimeDiff>(now, 0);
+  segment.base = (stream_receiver ? stream_receiver->origin() : 0) + start;
   gst_pad_push_event(net_pad.pad.get(), gst_event_new_segment(&segment));
   net_pad.need_segment = false;
 }

@@ -45,16 +45,24 @@ class vn_net_source {
     std::string interface;
     int32_t input_type = kInputTs;
     uint8_t plp = 0;
+    bool operator==(const Settings&) const = default;
   };
 
   bool create_net_pad();
   void get_statistics(GValue* value);
 
-  // In the thread that changes the state.
+  // In the thread that changes the state. A stream lasts from the first PLAYING to READY or its EOS: a pause holds
+  // the socket, and the resume goes on with the same stream, as long as the properties are unchanged.
   bool start();
+  void pause();
   void stop();
   void close();
   bool end_stream();
+  void follow_clock();
+  void warn_of_failed_open(const Settings& run_settings);
+
+  // In the receiver's thread: the element's running time, on which the stamps count.
+  uint64_t running_time_now();
 
   // In the streaming thread.
   void begin_run(const Settings& run_settings, const std::stop_token& stop_token);
@@ -75,14 +83,20 @@ class vn_net_source {
   Settings settings;
   std::mutex run_mutex;  // Between the state changes and the thread that sends an EOS.
   std::condition_variable_any end_of_stream;
-  bool eos_requested = false;               // For the current run.
+  bool eos_requested = false;               // For the current stream.
   std::shared_ptr<vn_udp_source> receiver;  // Shared with its run; empty while stopped.
+  Settings stream_settings;                 // Those that the receiver was opened with.
+
+  std::mutex clock_mutex;  // The clock and base time change at a resume, while the receiver may read them.
+  vn_gst::Owned<GstClock> clock;
+  GstClockTime base_time = 0;
 
   // Only the streaming thread touches these, but for `net_pad.pad`.
   _vn_net_pad net_pad;
   vn_gst::PoolPtr pool;
   std::unique_ptr<vn_data_provider> provider;
   std::chrono::steady_clock::time_point start_time;
+  const vn_udp_source* stream_receiver = nullptr;  // That of the run, while it receives.
 
   vn_streaming_thread thread;  // Last, so that it ends before what it uses.
 };

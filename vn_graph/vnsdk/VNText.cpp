@@ -22,6 +22,13 @@ std::string string_format(const char* format, ...) {
   return text;
 }
 
+void print_text(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+}
+
 std::string number_to_string(size_t width, uint32_t value) {
   const std::string digits = std::to_string(value);
   return digits.size() < width ? std::string(width - digits.size(), '0') + digits : digits.substr(0, width);

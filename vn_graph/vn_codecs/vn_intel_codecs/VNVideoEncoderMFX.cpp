@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "vn_va_env.h"
+#include "vnsdk/VNText.h"
 
 using namespace std::chrono_literals;
 
@@ -40,11 +41,11 @@ bool VNVideoEncoderMFX::start(int acceleration, std::function<void()> callback) 
     m_stopPromise = std::make_shared<std::promise<void>>();
     m_thread = std::thread{&VNVideoEncoderMFX::work_thread, this, m_stopPromise->get_future()};
   } catch (const std::exception& error) {
-    g_print("MFX Video: Can't start the encoder: %s\n", error.what());
+    VNSDK::print_text("MFX Video: Can't start the encoder: %s\n", error.what());
     closeSession();
     return false;
   }
-  g_print("MFX Video: Intel encoder succeed.\n");
+  VNSDK::print_text("MFX Video: Intel encoder succeed.\n");
   return true;
 }
 
@@ -124,7 +125,7 @@ mfxVersion VNVideoEncoderMFX::getVersion(int implementation) {
   mfxSession session = nullptr;
   if (MFXInit(implementation, &version, &session) != MFX_ERR_NONE) return versionOf(1, 0);
   if (const mfxStatus status = MFXQueryVersion(session, &version)) {
-    g_print("MFX Video: Can't QueryVersion m_mfxStatus = %d\n", status);
+    VNSDK::print_text("MFX Video: Can't QueryVersion m_mfxStatus = %d\n", status);
     version = {};
   }
   MFXClose(session);
@@ -146,14 +147,14 @@ void VNVideoEncoderMFX::work_thread(std::future<void> stop) {
 bool VNVideoEncoderMFX::failed(int32_t status, const char* message) {
   if (status == MFX_ERR_NONE) return false;
   m_mfxStatus = status;
-  g_print(message, status);
+  VNSDK::print_text(message, status);
   return true;
 }
 
 bool VNVideoEncoderMFX::openEncoder() {
   if (!probe() || !openSession()) return false;
   const auto giveUp = [this](const char* message) {
-    g_print("%s", message);
+    VNSDK::print_text("%s", message);
     closeSession();
     return false;
   };
@@ -173,7 +174,7 @@ bool VNVideoEncoderMFX::probe() {
   mfxVersion version{};
   if (failed(MFXQueryVersion(session, &version), "MFX Video: Can't QueryVersion m_mfxStatus = %d.\n")) return false;
   m_mfxVersion = version;
-  g_print("MFX Video: m_mfxVersion.Major = %u, m_mfxVersion.Minor = %u\n", version.Major, version.Minor);
+  VNSDK::print_text("MFX Video: m_mfxVersion.Major = %u, m_mfxVersion.Minor = %u\n", version.Major, version.Minor);
   return !failed(MFXQueryIMPL(session, &m_mfxImpl),
                  "MFX Video: Can't query the mfx implementation m_mfxStatus = %d.\n");
 }
@@ -186,10 +187,10 @@ bool VNVideoEncoderMFX::openSession() {
   mfxSession session = nullptr;
   if (failed(MFXInitEx(init, &session), kNoSession)) return false;
   m_mfxSession = session;
-  g_print("MFX Video: nAcceleration = %d m_mfxImpl = %d.\n", m_nAcceleration, m_mfxImpl);
+  VNSDK::print_text("MFX Video: nAcceleration = %d m_mfxImpl = %d.\n", m_nAcceleration, m_mfxImpl);
 
   if (const mfxStatus status = MFXSetPriority(session, MFX_PRIORITY_HIGH)) {
-    g_print("MFX Video: Can't set priority MFX_PRIORITY_HIGH, mfxStatus = %d.\n", status);
+    VNSDK::print_text("MFX Video: Can't set priority MFX_PRIORITY_HIGH, mfxStatus = %d.\n", status);
   }
   return true;
 }
@@ -226,8 +227,8 @@ bool VNVideoEncoderMFX::createBuffers() {
     return false;
   }
   const int count = m_mfxAllocResponse.NumFrameActual;
-  g_print("MFX Video: Try to create m_mfxAllocResponse.NumFrameActual = %d\n", count);
-  g_print("MFX Video: Try to create request.NumFrameSuggested = %d\n", request.NumFrameSuggested);
+  VNSDK::print_text("MFX Video: Try to create m_mfxAllocResponse.NumFrameActual = %d\n", count);
+  VNSDK::print_text("MFX Video: Try to create request.NumFrameSuggested = %d\n", request.NumFrameSuggested);
 
   std::list<BitstreamPtr> outputs;
   for (int i = 0; i < count; ++i) {
@@ -260,12 +261,12 @@ bool VNVideoEncoderMFX::createEncoder() {
     MFXVideoENCODE_Query(m_mfxSession, nullptr, &capabilities);
     printVideoParam(capabilities);
   } else if (status == MFX_WRN_INCOMPATIBLE_VIDEO_PARAM) {
-    g_print("MFX Video: [MFXVideoENCODE_Query] Incompatible the video param.\n");
+    VNSDK::print_text("MFX Video: [MFXVideoENCODE_Query] Incompatible the video param.\n");
   }
   printVideoParam(m_mfxParam);
 
   status = MFXVideoENCODE_Init(m_mfxSession, &m_mfxParam);
-  if (status == MFX_WRN_INCOMPATIBLE_VIDEO_PARAM) g_print("MFX Video: Incompatible the video param.\n");
+  if (status == MFX_WRN_INCOMPATIBLE_VIDEO_PARAM) VNSDK::print_text("MFX Video: Incompatible the video param.\n");
   return !failed(errorOf(status), "MFX Video: Can't initialize the encoder mfxStatus = %d\n");
 }
 
@@ -293,7 +294,7 @@ void VNVideoEncoderMFX::destroyBuffer() {
 void VNVideoEncoderMFX::printVideoParam(const mfxVideoParam& param) {
   using Fields = std::initializer_list<std::pair<const char*, unsigned>>;
   const auto print = [](const char* prefix, Fields fields) {
-    for (const auto& [name, value] : fields) g_print("mfxVideoParam.%s%s = %u\n", prefix, name, value);
+    for (const auto& [name, value] : fields) VNSDK::print_text("mfxVideoParam.%s%s = %u\n", prefix, name, value);
   };
 #define FIELD(record, name) \
   { #name, record.name }
@@ -301,13 +302,13 @@ void VNVideoEncoderMFX::printVideoParam(const mfxVideoParam& param) {
   const mfxFrameInfo& frame = mfx.FrameInfo;
   print("", {FIELD(param, AllocId), FIELD(param, AsyncDepth), FIELD(param, Protected), FIELD(param, IOPattern),
              FIELD(param, NumExtParam)});
-  g_print("\n");
+  VNSDK::print_text("\n");
   print("mfx.", {FIELD(mfx, LowPower), FIELD(mfx, BRCParamMultiplier), FIELD(mfx, CodecId), FIELD(mfx, CodecProfile),
                  FIELD(mfx, CodecLevel), FIELD(mfx, NumThread), FIELD(mfx, TargetUsage), FIELD(mfx, GopPicSize),
                  FIELD(mfx, GopRefDist), FIELD(mfx, GopOptFlag), FIELD(mfx, IdrInterval), FIELD(mfx, RateControlMethod),
                  FIELD(mfx, InitialDelayInKB), FIELD(mfx, TargetKbps), FIELD(mfx, MaxKbps), FIELD(mfx, BufferSizeInKB),
                  FIELD(mfx, NumSlice), FIELD(mfx, NumRefFrame), FIELD(mfx, EncodedOrder)});
-  g_print("\n");
+  VNSDK::print_text("\n");
   print("mfx.FrameInfo.", {FIELD(frame, BitDepthLuma), FIELD(frame, BitDepthChroma), FIELD(frame, Shift)});
   print("mfx.FrameInfo.FrameInfo.", {FIELD(frame, Width),
                                      FIELD(frame, Height),

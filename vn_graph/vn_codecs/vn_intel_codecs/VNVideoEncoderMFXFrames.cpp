@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "vn_codecs/vn_intel_codecs/VNVideoEncoderMFX.h"
+#include "vnsdk/VNText.h"
 
 using namespace std::chrono_literals;
 
@@ -122,7 +123,7 @@ bool VNVideoEncoderMFX::waitForOutputBuffer() {
 
 VNVideoEncoderMFX::SurfacePtr VNVideoEncoderMFX::waitForSurface() {
   SurfacePtr record = getFreeSurface();
-  if (!record) g_print("MFX Video: auto pSurface = getFreeSurface().\n");
+  if (!record) VNSDK::print_text("MFX Video: auto pSurface = getFreeSurface().\n");
   for (int retry = 0; !record && retry < kSurfaceRetries; ++retry) {
     std::unique_lock output{m_outputMutex};
     if (m_outputChanged.wait_for(output, kSurfaceRetryPause, [this] { return waitIsOver(); })) break;
@@ -152,7 +153,8 @@ bool VNVideoEncoderMFX::beginFrame() {
 VNVideoEncoderMFX::BitstreamPtr VNVideoEncoderMFX::outputBufferFor(const sEncoderSurfaceCtrl* record) {
   BitstreamPtr output = getFreeOutputBuffer();
   if (output && record) return output;
-  g_print(output ? "MFX Video: Error, No free input surfaces!\n" : "MFX Video: Error, No free output buffer!\n");
+  VNSDK::print_text(output ? "MFX Video: Error, No free input surfaces!\n"
+                           : "MFX Video: Error, No free output buffer!\n");
   return nullptr;
 }
 
@@ -257,7 +259,7 @@ bool VNVideoEncoderMFX::getEncodedData(int64_t& start, int64_t& end, int64_t& de
 // Deals with a status other than success for the oldest access unit. Unless that is dropped, it is asked for again.
 void VNVideoEncoderMFX::handleUnfinished(mfxStatus status) {
   if (status == MFX_ERR_ABORTED) {
-    g_print("MFX Video: MFXVideoCORE_SyncOperation() = MFX_ERR_ABORTED\n");
+    VNSDK::print_text("MFX Video: MFXVideoCORE_SyncOperation() = MFX_ERR_ABORTED\n");
     releaseOutputBuffer();
   } else if (status == MFX_ERR_DEVICE_LOST || status == MFX_ERR_DEVICE_FAILED ||
              (status < MFX_ERR_NONE && ++m_headFailures == kMostSyncFailures)) {

@@ -6,6 +6,7 @@
 
 #include "gst_support/mapped_buffer.h"
 #include "gst_support/video_caps.h"
+#include "vnsdk/VNText.h"
 
 using vn_gst::BufferPtr;
 using vn_gst::EventPtr;
@@ -79,7 +80,7 @@ void vn_intel_avc_encoder::get_property(guint id, GValue* value, GParamSpec* psp
 void vn_intel_avc_encoder::set_param(const GValue* value) {
   const void* record = value ? g_value_get_pointer(value) : nullptr;
   if (!record) return;
-  g_print("MFX Video: vn_intel_avc_encoder::set_param()\n");
+  VNSDK::print_text("MFX Video: vn_intel_avc_encoder::set_param()\n");
   const std::lock_guard lock{params_mutex};
   std::memmove(&params, record, sizeof params);  // A caller may hand back the pointer that it got.
 }
@@ -95,7 +96,7 @@ void vn_intel_avc_encoder::get_statistics(GValue* value) const {
 GstStateChangeReturn vn_intel_avc_encoder::change_state(GstStateChange transition) {
   const bool stopping = transition == GST_STATE_CHANGE_PAUSED_TO_READY;
   if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
-    g_print("vn_intel_avc_encoder: GST_STATE_CHANGE_READY_TO_PAUSED\n");
+    VNSDK::print_text("vn_intel_avc_encoder: GST_STATE_CHANGE_READY_TO_PAUSED\n");
     encoder->setFlushing(false);  // A FLUSH_START may have raced with the last stop.
   }
   // The parent waits for the streaming thread, which may be waiting for the core.
@@ -103,7 +104,7 @@ GstStateChangeReturn vn_intel_avc_encoder::change_state(GstStateChange transitio
 
   const GstStateChangeReturn result = parent_class->change_state(element, transition);
   if (stopping && result != GST_STATE_CHANGE_FAILURE) {
-    g_print("vn_intel_avc_encoder: PAUSED_TO_READY\n");
+    VNSDK::print_text("vn_intel_avc_encoder: PAUSED_TO_READY\n");
     discard_stream();
     pending_events.clear();
     gst_video_info_init(&video_info);
@@ -321,7 +322,7 @@ void vn_intel_avc_encoder::deliver_output() {
 
     BufferPtr buffer = copy_to_buffer(data, size);
     if (!buffer) {
-      g_print("MFX Video: No free buffers in the buffer pool\n");
+      VNSDK::print_text("MFX Video: No free buffers in the buffer pool\n");
       return;
     }
     GST_BUFFER_PTS(buffer.get()) = time_shift.apply(start);
@@ -330,7 +331,7 @@ void vn_intel_avc_encoder::deliver_output() {
     GST_BUFFER_DURATION(buffer.get()) = end - start;
     GST_BUFFER_FLAG_SET(buffer.get(), GST_BUFFER_FLAG_LIVE | (keyframe ? 0 : GST_BUFFER_FLAG_DELTA_UNIT));
     if (const GstFlowReturn flow = gst_pad_push(src_pad.get(), buffer.release()); flow != GST_FLOW_OK) {
-      g_print("MFX Video: Can't push buffer\n");
+      VNSDK::print_text("MFX Video: Can't push buffer\n");
       refusal.note(flow);
       return;
     }

@@ -1,5 +1,7 @@
 #include "vn_codecs/vn_intel_codecs/vn_intel_mpeg2_encoder.h"
 
+#include "vnsdk/VNText.h"
+
 vn_intel_mpeg2_encoder::vn_intel_mpeg2_encoder(_gst_vn_intel_codec<vn_intel_mpeg2_encoder>* instance,
                                                GstElementClass* parent)
     : vn_intel_element(instance, parent) {
@@ -8,12 +10,12 @@ vn_intel_mpeg2_encoder::vn_intel_mpeg2_encoder(_gst_vn_intel_codec<vn_intel_mpeg
 
 GstStateChangeReturn vn_intel_mpeg2_encoder::change_state(GstStateChange transition) {
   if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
-    g_print("vn_intel_mpeg2_encoder: GST_STATE_CHANGE_READY_TO_PAUSED\n");
+    VNSDK::print_text("vn_intel_mpeg2_encoder: GST_STATE_CHANGE_READY_TO_PAUSED\n");
     if (!start()) return GST_STATE_CHANGE_FAILURE;
   }
   const GstStateChangeReturn result = parent_class->change_state(element, transition);
   if (transition == GST_STATE_CHANGE_PAUSED_TO_READY && result != GST_STATE_CHANGE_FAILURE) {
-    g_print("vn_intel_mpeg2_encoder: PAUSED_TO_READY\n");
+    VNSDK::print_text("vn_intel_mpeg2_encoder: PAUSED_TO_READY\n");
     stop();
   }
   return result;
