@@ -242,8 +242,8 @@ TEST(StockPipelines, TheAvcDecoderGivesEveryPictureOfAStreamThatLacksSomeTimesAs
   stamped.written_by(pictures + " ! mpegtsmux");
   write(partly_stamped, without_every_third_video_time(contents_of(stamped)));
 
-  for (const std::string upstream : {"filesrc location=" + partly_stamped.path() + " ! tsdemux",
-                                     "filesrc location=" + raw.path() + " ! h264parse"}) {
+  for (const std::string& upstream : {"filesrc location=" + partly_stamped.path() + " ! tsdemux",
+                                      "filesrc location=" + raw.path() + " ! h264parse"}) {
     SCOPED_TRACE(upstream);
     const auto stock = times_out_of(upstream + " ! h264parse ! avdec_h264 name=codec");
     const auto ours = times_out_of(upstream + " ! vnmcavcdecoder name=codec");
