@@ -155,10 +155,11 @@ TEST(IntelAvcElement, ATagThatOutlivesAFlushFollowsTheSegment) {
   IntelHarness harness;
   harness.set_format(kSmall);
   harness.push_frames(0, 30);
-  harness.take_output();
   harness.send(tag_event());
   harness.send(gst_event_new_flush_start());
   harness.stop_flushing();
+  // The work thread has ended by now, so nothing from before the flush can arrive later.
+  harness.take_output();
   take_events(harness);
 
   EXPECT_EQ(harness.push_frames(40, 6), GST_FLOW_OK);
