@@ -357,11 +357,11 @@ TEST(CoderEvents, EventsWaitingAtTheEndGoAheadOfEosAsFromTheStockEncoders) {
         feeder.push(tag_event());
         feeder.push(gst_event_new_gap(buffers * kFrame, kFrame));
         feeder.push(gst_event_new_eos());
-        ASSERT_EQ(pipeline.play_to_end(), "");
+        EXPECT_EQ(pipeline.play_to_end(), "");
 
         const std::vector<std::string> events = output.events();
         const auto first = [&](const char* name) { return std::ranges::find(events, name) - events.begin(); };
-        ASSERT_THAT(events, testing::IsSupersetOf({"segment", "ours", "gap", "eos"}));
+        EXPECT_THAT(events, testing::IsSupersetOf({"segment", "ours", "gap", "eos"}));
         EXPECT_LT(first("segment"), first("gap"));
         EXPECT_LT(first("gap"), first("eos"));
         EXPECT_EQ(events.back(), "eos");
@@ -395,7 +395,7 @@ TEST(CoderEvents, NothingOfARunOfTheAvcDecoderSurvivesAStop) {
       gst_app_src_push_buffer(source, test::make_buffer(piece.bytes, piece.pts).release());
     gst_app_src_end_of_stream(source);
     ASSERT_EQ(pipeline.play_to_end(), "");
-    EXPECT_THAT(output.events(), testing::Not(testing::Contains("tag")));
+    EXPECT_THAT(output.events(), testing::Not(testing::Contains("ours")));
     EXPECT_EQ(output.buffers().size(), clip.size());
   }
 }
