@@ -129,7 +129,9 @@ TEST(EventOrder, StaysBoundedWhenNoOutputComesAndKeepsTheOrder) {
   for (size_t i = 1; i < events.size(); ++i) {
     GstClockTime time = 0;
     gst_event_parse_gap(events[i].get(), &time, nullptr);
-    if (i > 1) EXPECT_GT(time, last);
+    if (i > 1) {
+      EXPECT_GT(time, last);
+    }
     last = time;
   }
   EXPECT_EQ(last, 4999u);
