@@ -159,6 +159,8 @@ TEST(IntelAvcElement, ATagThatOutlivesAFlushFollowsTheSegment) {
   harness.send(gst_event_new_flush_start());
   harness.take_output();  // Including what the work thread pushed before the flush reached the harness.
   harness.stop_flushing();
+  // The work thread has ended by now, so nothing from before the flush can arrive later.
+  harness.take_output();
   take_events(harness);
 
   EXPECT_EQ(harness.push_frames(40, 6), GST_FLOW_OK);

@@ -284,8 +284,10 @@ TEST(AvcDecoder, KeepsEventsInFrontOfThePicturesThatFollowedThem) {
   rig.push({{}, GST_SECOND});
   rig.send_marker("after-the-last-buffer");
   rig.end_stream();
-  EXPECT_THAT(rig.log, ElementsAre("caps", "segment", "unstamped", "0", "before-B", "40", "80", "before-P",
-                                   "also-before-P", "120", "beyond-the-end", "eos"));
+  // A picture takes along the events of every input before its own, also of those that it is shown after. What waits
+  // at the end goes ahead of EOS.
+  EXPECT_THAT(rig.log, ElementsAre("caps", "segment", "0", "before-P", "also-before-P", "before-B", "40", "unstamped",
+                                   "80", "120", "beyond-the-end", "after-the-last-buffer", "eos"));
 }
 
 TEST(AvcDecoder, DoesNotStrandEventsWhenTimeStampsJumpBack) {

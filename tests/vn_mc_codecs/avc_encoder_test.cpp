@@ -248,7 +248,9 @@ TEST(AvcEncoder, NewCapsLoseNoFrameAndBringTheirOwnAspect) {
   EXPECT_EQ(+encoder.settings().sar_width, kH264AutomaticAspect);
 }
 
-TEST(AvcEncoder, EventsTravelWithTheirFrameThroughReordering) {
+// As the stock encoders keep them: an event leaves ahead of the first unit of a later frame, which with B-frames may be
+// ahead of frames that came before it.
+TEST(AvcEncoder, EventsLeaveAheadOfTheFirstUnitOfALaterFrame) {
   AvcEncoder encoder;
   encoder.start(kSmall.caps());
   encoder.push_frames(kSmall, 0, 2);
@@ -260,7 +262,8 @@ TEST(AvcEncoder, EventsTravelWithTheirFrameThroughReordering) {
   encoder.push_frames(kSmall, 4, 1);
   encoder.push_marker("after-the-last-frame");
   encoder.end();
-  EXPECT_THAT(encoder.log, testing::EndsWith("caps custom-downstream-oob segment 40 c 200 80 a b 120 160 eos "));
+  EXPECT_THAT(encoder.log, testing::EndsWith(
+                               "caps custom-downstream-oob segment 40 a b c 200 80 120 160 after-the-last-frame eos "));
 }
 
 TEST(AvcEncoder, DecodingTimesAreAFrameApartBehindAPyramidAndNeverPassThePresentation) {

@@ -165,7 +165,7 @@ TEST(MpaDecoder, KeepsEventsInFrontOfTheNextFrame) {
   rig.push({Bytes(frame.begin() + 100, frame.end())});
   rig.send_marker("after-the-last-frame");
   rig.end_stream();
-  EXPECT_THAT(rig.log, ElementsAre("caps", "segment", "0", "first", "second", "24", "eos"));
+  EXPECT_THAT(rig.log, ElementsAre("caps", "segment", "0", "first", "second", "24", "after-the-last-frame", "eos"));
 }
 
 TEST(MpaDecoder, GivesUpAFrameThatItHeldBackWhenTheStreamEnds) {

@@ -191,7 +191,7 @@ TEST(MpaEncoder, FramesTakeTheTimeOfTheirFirstSampleAndEventsWaitForThem) {
     encoder.push(make_buffer(Bytes(1000), (i + 1) * GST_SECOND));
   }
   encoder.end();
-  EXPECT_THAT(encoder.log, EndsWith("caps segment 1000 a 5003 eos "));
+  EXPECT_THAT(encoder.log, EndsWith("caps segment 1000 a 5003 after-the-last-frame eos "));
   EXPECT_EQ(encoder.outputs.at(1).pts, 5 * GST_SECOND + 3'166'666);
   EXPECT_EQ(encoder.outputs.at(1).dts, encoder.outputs.at(1).pts);
 }

@@ -14,6 +14,12 @@ GstClockTime frames_duration(uint64_t frames, const GstVideoInfo& info) {
   return info.fps_n > 0 ? gst_util_uint64_scale(frames * GST_SECOND, info.fps_d, info.fps_n) : 0;
 }
 
+GstClockTime frame_end(const GstBuffer* buffer, const GstVideoInfo& info) {
+  const GstClockTime duration =
+      GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : frames_duration(1, info);
+  return GST_BUFFER_PTS_IS_VALID(buffer) && duration > 0 ? GST_BUFFER_PTS(buffer) + duration : GST_CLOCK_TIME_NONE;
+}
+
 bool answer_latency(GstPad* sink_pad, GstQuery* query, GstClockTime own_delay) {
   if (!gst_pad_peer_query(sink_pad, query)) return false;
   gboolean live = FALSE;

@@ -15,6 +15,9 @@ namespace vn_gst {
 // The time of `frames` pictures; 0 when the rate is unknown.
 GstClockTime frames_duration(uint64_t frames, const GstVideoInfo& info);
 
+// The end of a frame, for its segment: by its duration, else by the rate. None when neither tells.
+GstClockTime frame_end(const GstBuffer* buffer, const GstVideoInfo& info);
+
 // Upstream's latency with `own_delay` added to both figures, as an answer to `query`. False when upstream gave none.
 bool answer_latency(GstPad* sink_pad, GstQuery* query, GstClockTime own_delay);
 

@@ -3,9 +3,8 @@
 
 #include <gst/gst.h>
 
+#include <array>
 #include <cstdint>
-
-#include "gst_support/event_queue.h"
 #include "mc/encoder_reports.h"
 
 struct frame_meta {
@@ -13,7 +12,8 @@ struct frame_meta {
   GstClockTime dts = 0;
   GstClockTime duration = 0;
   enc_user_data user_data{};  // Points back at this record, which is free for reuse while `busy` is 0.
-  vn_gst::EventList events;   // Those that arrived before the frame.
+  uint64_t input = 0;         // Counts the inputs: the events that came before this one wait for it.
+  std::array<uint64_t, 2> unused{};
   uint64_t reserved = 0;
   uint32_t interlaced = 0;
   uint32_t pending_fields = 0;  // The library may put out an interlaced frame as two access units.

@@ -36,9 +36,6 @@ constexpr SetupRequest kSetupRequests[] = {
     {0, kAvcRequestOptionB3}, {0, kAvcRequestStart},
 };
 
-// Pictures come in display order, so a step back of more than this is a sender that has started again.
-constexpr GstClockTime kRestartStep = GST_SECOND;
-
 struct Fraction {
   int numerator;
   int denominator;
@@ -122,29 +119,12 @@ bool vn_mc_avc_decoder::start_decoder() {
   return true;
 }
 
-void vn_mc_avc_decoder::stop_decoder() {
-  push_timed_events(G_MAXUINT64);
-  forget_times();
-  vn_mc_decoder::stop_decoder();
-}
-
-// Events that outlive the flush go with the next input, ahead of those that came after them.
-void vn_mc_avc_decoder::flush_decoder() {
-  EventList waiting;
-  for (auto& [key, event] : timed_events) waiting.push_back(std::move(event));
-  timed_events.clear();
-  std::ranges::move(pending_events, std::back_inserter(waiting));
-  pending_events = std::move(waiting);
-  vn_mc_decoder::flush_decoder();
-}
-
 void vn_mc_avc_decoder::forget_times() {
-  last_picture_pts = 0;
   picture_times.forget();
   first_input_dts = GST_CLOCK_TIME_NONE;
 }
 
-void vn_mc_avc_decoder::prepare_output(GstClockTime pts) {
+void vn_mc_avc_decoder::offer_caps() {
   // Without a size from upstream, as behind a demultiplexer, only the first picture can tell what the caps are.
   if (!output_caps && has_size(sink_caps)) {
     // These caps are provisional. The next picture may fit them, but then not a pool for pictures of another size.
@@ -152,8 +132,9 @@ void vn_mc_avc_decoder::prepare_output(GstClockTime pts) {
     output_caps = negotiate_caps(nullptr, nullptr);
     if (!set_output_caps(output_caps) || layout.frame_size != pool_frame_size) pool.reset();
   }
-  schedule_pending_events(pts);
 }
+
+void vn_mc_avc_decoder::prepare_output(GstClockTime) { offer_caps(); }
 
 GstFlowReturn vn_mc_avc_decoder::decode(Bytes data, GstClockTime pts, GstClockTime original_pts) {
   if (!decoder) return GST_FLOW_ERROR;
@@ -242,6 +223,9 @@ GstFlowReturn vn_mc_avc_decoder::fill_frame(const SEQ_ParamsEx*, const PIC_Param
   const GstClockTime stand_in = GST_CLOCK_TIME_IS_VALID(first_input_dts) ? first_input_dts : segment_start();
   timestamps.pts = picture_times.next(timestamps.pts, stand_in, picture_duration);
   push_events_due_at(timestamps.pts);
+  count_output(picture_duration);
+  // A picture before an accurate seek's start is still a reference for those after it.
+  if (is_clipped(timestamps.pts, picture_duration)) return GST_FLOW_OK;
 
   BufferPtr buffer = get_free_buffer(pool);
   // A peer's pool refuses a new size while it has buffers out.
@@ -252,7 +236,6 @@ GstFlowReturn vn_mc_avc_decoder::fill_frame(const SEQ_ParamsEx*, const PIC_Param
   GST_BUFFER_PTS(buffer.get()) = timestamps.pts;
   GST_BUFFER_DTS(buffer.get()) = timestamps.original_pts;
   if (picture) set_field_flags(buffer.get(), *picture);
-  count_output(picture_duration);
 
   GST_CAT_DEBUG_OBJECT(category, element, "pushing %p", buffer.get());
   const GstFlowReturn flow = gst_pad_push(src_pad.get(), buffer.release());
@@ -277,39 +260,10 @@ bool vn_mc_avc_decoder::copy_picture(GstBuffer* buffer) const {
   return request(kAvcRequestCopyPicture, &area, sizeof area) == 0;
 }
 
-void vn_mc_avc_decoder::schedule_pending_events(GstClockTime pts) {
-  if (pending_events.empty()) return;
-  if (!GST_CLOCK_TIME_IS_VALID(pts)) {
-    if (gst_pad_has_current_caps(src_pad.get())) return events.push(pending_events);
-    pts = 0;  // The peer refused the provisional caps, and a segment must not overtake the real ones.
-  }
-  if (timed_events.size() >= kMaxWaitingEvents) {
-    // Nothing may go before the caps, which may wait for the first picture. Until then a repeated kind makes room.
-    if (gst_pad_has_current_caps(src_pad.get())) {
-      push_timed_events(G_MAXUINT64);
-    } else if (const auto old = oldest_repeated(timed_events, [](const auto& entry) { return entry.second.get(); });
-               old != timed_events.end()) {
-      timed_events.erase(old);
-    }
-  }
-  for (EventPtr& event : pending_events) timed_events.emplace(pts, std::move(event));
-  pending_events.clear();
-}
-
 void vn_mc_avc_decoder::push_events_due_at(GstClockTime pts) {
-  // After a restart no picture reaches the keys of the time before it.
-  const bool restarted = pts < last_picture_pts && last_picture_pts - pts > kRestartStep;
-  last_picture_pts = pts;
-  push_timed_events(restarted ? G_MAXUINT64 : pts);
-
+  push_events_before(pts);
   // Nothing may flow before a segment, and a stream's first picture can be earlier than its first buffer.
-  while (!timed_events.empty() && !EventPtr{gst_pad_get_sticky_event(src_pad.get(), GST_EVENT_SEGMENT, 0)}) {
-    push_timed_events(timed_events.begin()->first);
-  }
-}
-
-void vn_mc_avc_decoder::push_timed_events(GstClockTime last_key) {
-  while (!timed_events.empty() && timed_events.begin()->first <= last_key) {
-    push_event(std::move(timed_events.extract(timed_events.begin()).mapped()));
+  while (event_order.holds_input() && !EventPtr{gst_pad_get_sticky_event(src_pad.get(), GST_EVENT_SEGMENT, 0)}) {
+    events.push(event_order.release_oldest());
   }
 }

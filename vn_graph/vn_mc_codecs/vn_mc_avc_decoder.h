@@ -3,8 +3,6 @@
 
 #include <gst/gst.h>
 
-#include <map>
-
 #include "mc/avc_decoder.h"
 #include "vn_mc_codecs/frame_layout.h"
 #include "vn_mc_codecs/vn_mc_decoder.h"
@@ -25,8 +23,7 @@ class vn_mc_avc_decoder final : public vn_mc_decoder {
 
  private:
   bool start_decoder() override;
-  void stop_decoder() override;
-  void flush_decoder() override;
+  void offer_caps() override;
   void prepare_output(GstClockTime pts) override;
   GstFlowReturn decode(Bytes data, GstClockTime pts, GstClockTime original_pts) override;
   Step step(Bytes data) override;
@@ -40,16 +37,11 @@ class vn_mc_avc_decoder final : public vn_mc_decoder {
   vn_gst::PoolPtr negotiate_memory() const;
   bool copy_picture(GstBuffer* buffer) const;
 
-  void schedule_pending_events(GstClockTime pts);
   void push_events_due_at(GstClockTime pts);
-  void push_timed_events(GstClockTime last_key);
   void forget_times();
 
   frame_layout layout;
   GstClockTime picture_duration = 0;  // Of the output caps; 0 when their rate is not known.
-  // Each waits for the first picture whose PTS reaches its key. Equal keys keep their order of arrival.
-  std::multimap<GstClockTime, vn_gst::EventPtr> timed_events;
-  GstClockTime last_picture_pts = 0;
   vn_gst::ImpliedTime picture_times;
   GstClockTime first_input_dts = GST_CLOCK_TIME_NONE;  // Since the decoder started or was flushed.
 };

@@ -119,12 +119,16 @@ bool vn_mc_avc_encoder::sink_event(GstPad*, vn_gst::EventPtr event) {
       return true;
     }
     case GST_EVENT_EOS:
+      close_codec();
+      // An empty stream too has its segment ahead of its end.
+      send_events(event_order_.release_all());
       stop_encoder();
       refusal_.post_at_end(element_);
       ended_ = true;
       break;
     case GST_EVENT_STREAM_START:
       drain_codec();
+      send_events(event_order_.release_all());
       break;
     case GST_EVENT_SEGMENT:
       follow_segment(event.get());
@@ -136,15 +140,15 @@ bool vn_mc_avc_encoder::sink_event(GstPad*, vn_gst::EventPtr event) {
       break;
   }
   if (!vn_gst::waits_for_output(event.get())) return sender_.push(std::move(event));
-
-  const std::lock_guard lock{mutex_};
-  vn_gst::hold_back(pending_events_, std::move(event));
+  event_order_.hold(std::move(event));
   return true;
 }
 
 // The source pad still flushes while the codec closes, so the frames inside are discarded and cannot overtake the next
 // segment. Caps are sticky and do not come again, so an encoder that EOS stopped starts again with those that it has.
 bool vn_mc_avc_encoder::flush_stop(vn_gst::EventPtr event) {
+  // The frames that the codec gives up find no events: those that outlive the flush wait for the next input.
+  event_order_.forget_flushed();
   if (codec_) {
     close_codec();
     open_codec();
@@ -279,8 +283,8 @@ void vn_mc_avc_encoder::close_codec() {
 void vn_mc_avc_encoder::stop_encoder() {
   close_codec();
   pool_.reset();
+  event_order_.clear();
   const std::lock_guard lock{mutex_};
-  pending_events_.clear();
   time_shift_.forget();
 }
 
@@ -307,6 +311,11 @@ GstFlowReturn vn_mc_avc_encoder::push_frame(vn_gst::BufferPtr buffer) {
   const vn_gst::MappedBuffer frame{buffer.get(), GST_MAP_READ};
   if (!frame) return vn_gst::fail_stream(element_, "input buffer cannot be read");
   if (frame.size() < video_info_.size) return vn_gst::fail_stream(element_, "input buffer is shorter than one frame");
+  // As the stock encoders do, a frame wholly outside its segment is not encoded. Its events go with the next one.
+  if (vn_gst::is_outside(upstream_segment_, GST_BUFFER_PTS(buffer.get()),
+                         vn_gst::frame_end(buffer.get(), video_info_))) {
+    return GST_FLOW_OK;
+  }
 
   frame_meta* meta = describe_frame(buffer.get());
   ++frames_in_codec_;
@@ -326,15 +335,15 @@ GstFlowReturn vn_mc_avc_encoder::push_frame(vn_gst::BufferPtr buffer) {
   return refusal_.take();
 }
 
-// The record takes over the pending events.
+// The record carries the frame's number, which its output hands back before the library may report it.
 frame_meta* vn_mc_avc_encoder::describe_frame(const GstBuffer* buffer) {
   frame_meta* meta = get_free_meta_data();
   {
     const std::lock_guard lock{mutex_};
-    meta->events.clear();
-    meta->events.swap(pending_events_);
     if (frames_in_codec_ == 0) start_output_times(GST_BUFFER_PTS(buffer));
   }
+  meta->input = ++inputs_;
+  event_order_.enter(meta->input);
   meta->pts = GST_BUFFER_PTS(buffer);
   meta->dts = GST_BUFFER_DTS(buffer);
   meta->duration = GST_BUFFER_DURATION(buffer);
@@ -359,7 +368,10 @@ frame_meta* vn_mc_avc_encoder::get_free_meta_data() {
   return &meta_pool_.emplace_back();
 }
 
-void vn_mc_avc_encoder::push_event(vn_gst::EventList& events) {
+// The events of every frame up to this one: with B-frames, also of those that the library puts out after it.
+void vn_mc_avc_encoder::push_event(const frame_meta& meta) { send_events(event_order_.release_through(meta.input)); }
+
+void vn_mc_avc_encoder::send_events(vn_gst::EventList events) {
   {
     const std::lock_guard lock{mutex_};
     for (vn_gst::EventPtr& event : events) event = time_shift_.apply(std::move(event));

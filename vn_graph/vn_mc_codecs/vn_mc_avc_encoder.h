@@ -40,7 +40,7 @@ class vn_mc_avc_encoder {
   bool sink_query(GstPad* pad, GstQuery* query);
 
   // From the output stream, on whichever thread the library calls it.
-  void push_event(vn_gst::EventList& events);
+  void push_event(const frame_meta& meta);
   void frame_encoded(vn_gst::BufferPtr buffer);
   void statitstic(const encode_stat_struct& statistics);
 
@@ -60,6 +60,7 @@ class vn_mc_avc_encoder {
   void follow_segment(GstEvent* event);
   void start_output_times(GstClockTime first_pts);
   void forget_time_shift();
+  void send_events(vn_gst::EventList events);
   h264_v_settings settings_for_input();
   bool open_codec();
   void close_codec();
@@ -87,9 +88,11 @@ class vn_mc_avc_encoder {
 
   vn_gst::OwnLatency latency_;
 
-  std::mutex mutex_;  // For the next four. Never held while the library runs.
+  vn_gst::EventOrder event_order_;  // Its keys are the frames' `input` numbers.
+  uint64_t inputs_ = 0;
+
+  std::mutex mutex_;  // For the next three. Never held while the library runs.
   std::list<frame_meta> meta_pool_;
-  vn_gst::EventList pending_events_;
   vn_gst::TimeShift time_shift_;  // Chosen at the first frame of a segment.
   vn_gst::DecodeClock decode_clock_;
 

@@ -54,6 +54,7 @@ GstStateChangeReturn vn_mc_decoder::after_transition(GstStateChange transition, 
 // The sink caps stay: after a flush no CAPS event comes again.
 void vn_mc_decoder::stop_decoder() {
   holds_input = false;
+  event_order.clear();
   output_caps.reset();
   decoder.reset();
   pool.reset();
@@ -63,7 +64,7 @@ void vn_mc_decoder::stop_decoder() {
 // closed opens again, as no STREAM_START follows a flush.
 void vn_mc_decoder::flush_decoder() {
   holds_input = false;
-  forget_flushed(pending_events);
+  event_order.forget_flushed();
   decoder.reset();
   start_decoder();
 }
@@ -81,11 +82,14 @@ bool vn_mc_decoder::sink_event(GstPad*, EventPtr event) {
       return true;
     case GST_EVENT_STREAM_START:
       drain();
+      push_rest(false);
       start_decoder();
       forget_inputs();
       break;
     case GST_EVENT_EOS:
       drain();
+      offer_caps();
+      push_rest(true);
       stop_decoder();
       break;
     case GST_EVENT_FLUSH_STOP:
@@ -95,11 +99,36 @@ bool vn_mc_decoder::sink_event(GstPad*, EventPtr event) {
     case GST_EVENT_SEGMENT:
       event = to_time_segment(std::move(event));
       break;
+    case GST_EVENT_GAP:
+      if (passes_gap_at_once()) return events.push(std::move(event));
+      break;
     default:
       break;
   }
   if (!waits_for_output(event.get())) return events.push(std::move(event));
-  hold_back(pending_events, std::move(event));
+  event_order.hold(std::move(event));
+  return true;
+}
+
+// What waits when a stream or a run ends. Without caps downstream neither a segment nor a tag may go, as the caps would
+// follow them: at the end of a run they are dropped, before a new stream they wait for its input.
+void vn_mc_decoder::push_rest(bool run_ends) {
+  const bool has_caps = gst_pad_has_current_caps(src_pad.get());
+  for (EventPtr& event : event_order.release_all()) {
+    if (has_caps || !GST_EVENT_IS_STICKY(event.get())) {
+      events.push(std::move(event));
+    } else if (!run_ends) {
+      event_order.hold(std::move(event));
+    }
+  }
+}
+
+// Behind output that the library holds, the GAP keeps its place. Nothing may go before the caps.
+bool vn_mc_decoder::passes_gap_at_once() {
+  if (event_order.holds_input()) return false;
+  offer_caps();
+  if (!gst_pad_has_current_caps(src_pad.get())) return false;
+  events.push(event_order.release_all());
   return true;
 }
 
@@ -119,6 +148,7 @@ GstFlowReturn vn_mc_decoder::chain(GstPad*, BufferPtr buffer) {
   input_dts = GST_BUFFER_DTS(buffer.get());
   count_input(GST_CLOCK_TIME_IS_VALID(pts) ? pts : input_dts);
   prepare_output(pts);
+  event_order.enter(pts);
   const auto* original = gst_buffer_get_reference_timestamp_meta(buffer.get(), original_pts_caps.get());
   const MappedBuffer input{buffer.get(), GST_MAP_READ};
   if (!input) return fail_stream(element, "cannot map an input buffer");

@@ -46,9 +46,11 @@ class vn_mc_decoder {
   vn_mc_decoder(GstElement* owner, GstDebugCategory* debug_category, vn_gst::PadPtr sink, vn_gst::PadPtr src);
 
   virtual bool start_decoder() = 0;
+  // Sends the caps that the sink caps alone give, unless caps have gone out already.
+  virtual void offer_caps() = 0;
   // An override lets go of its own state first, then calls this one.
   virtual void stop_decoder();
-  // At FLUSH_STOP. An override lets go of its own waiting events first, then calls this one.
+  // At FLUSH_STOP.
   virtual void flush_decoder();
   // Called with the PTS of each input buffer, before `decode`.
   virtual void prepare_output(GstClockTime pts) = 0;
@@ -60,6 +62,7 @@ class vn_mc_decoder {
   GstStateChangeReturn after_transition(GstStateChange transition, GstStateChangeReturn result);
   void finish() {
     stop_decoder();
+    event_order.clear();
     sink_caps.reset();
   }
 
@@ -80,7 +83,12 @@ class vn_mc_decoder {
   vn_gst::CapsPtr writable_template_caps() const;
   // Sends fixed caps downstream; false for any others.
   bool send_caps(const vn_gst::CapsPtr& caps) const;
-  void push_event(vn_gst::EventPtr event) const { events.push(std::move(event)); }
+  // Before an output made from the input of `pts`: the events that came before that input.
+  void push_events_before(GstClockTime pts) { events.push(event_order.release_through(pts, true)); }
+  // Whether a picture or frame lies wholly outside the segment that it would leave in. It is not pushed.
+  bool is_clipped(GstClockTime pts, GstClockTime duration) const {
+    return vn_gst::is_outside_output_segment(src_pad.get(), pts, pts + duration);
+  }
   // Before each picture or frame is pushed: the inputs that the library still holds beyond it delay the output.
   void count_output(GstClockTime input_duration);
   // Where a stream without any time of its own starts.
@@ -96,7 +104,7 @@ class vn_mc_decoder {
   vn_gst::CapsPtr sink_caps;
   vn_gst::CapsPtr output_caps;  // Null until negotiated, and again after new sink caps.
   vn_gst::PoolPtr pool;
-  vn_gst::EventList pending_events;
+  vn_gst::EventOrder event_order;                // Its keys are the inputs' PTS.
   GstClockTime input_dts = GST_CLOCK_TIME_NONE;  // Of the input buffer in hand.
 
  private:
@@ -104,6 +112,9 @@ class vn_mc_decoder {
   void drain();
   void count_input(GstClockTime time);
   void forget_inputs();
+  void push_rest(bool run_ends);
+  // A GAP with nothing held goes on at once, so that a stream that has not begun prerolls.
+  bool passes_gap_at_once();
 
   const vn_gst::CapsPtr original_pts_caps{gst_caps_new_empty_simple("timestamp/x-original-pts")};
   bool holds_input = false;  // The library may have output left that is still wanted downstream.

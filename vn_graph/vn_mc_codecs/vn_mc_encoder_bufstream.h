@@ -18,7 +18,8 @@
 // The names of the report ids, for diagnostics.
 extern const std::map<uint32_t, std::string> dbg_aux_info_types;
 
-// T has frame_encoded(BufferPtr) and, if it wants them, push_event(EventList&) and statitstic(encode_stat_struct).
+// T has frame_encoded(BufferPtr) and, if it wants them, push_event(const frame_meta&), before the frame's output, and
+// statitstic(encode_stat_struct).
 // There is no lock: the library calls from one thread at a time, and its instance must be freed before this object.
 template <class T>
 class vn_mc_encoder_bufstream {
@@ -140,7 +141,7 @@ class vn_mc_encoder_bufstream {
       return;
     }
     frame_meta& meta = *static_cast<frame_meta*>(user_data.data);
-    if constexpr (requires { &T::push_event; }) owner_->push_event(meta.events);
+    if constexpr (requires { &T::push_event; }) owner_->push_event(meta);
 
     const bool second_field = meta.interlaced && meta.pending_fields == 1;
     if (meta.interlaced && meta.pending_fields > 0) --meta.pending_fields;

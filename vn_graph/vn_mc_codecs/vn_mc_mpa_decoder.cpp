@@ -102,7 +102,6 @@ bool vn_mc_mpa_decoder::start_decoder() {
 }
 
 void vn_mc_mpa_decoder::stop_decoder() {
-  pending_events.clear();
   close_out_buffer();
   forget_times();
   vn_mc_decoder::stop_decoder();
@@ -114,11 +113,15 @@ void vn_mc_mpa_decoder::forget_times() {
   position = last_frame_end = 0;
 }
 
-void vn_mc_mpa_decoder::prepare_output(GstClockTime) {
+void vn_mc_mpa_decoder::offer_caps() {
   if (!output_caps) {
     output_caps = negotiate_caps(nullptr);
     set_output_caps(output_caps);
   }
+}
+
+void vn_mc_mpa_decoder::prepare_output(GstClockTime) {
+  offer_caps();
   if (!pool) pool = negotiate_memory(nullptr);
 }
 
@@ -199,7 +202,9 @@ GstFlowReturn vn_mc_mpa_decoder::push_frame(BufferPtr frame, const aud_frame_hdr
     return GST_FLOW_NOT_NEGOTIATED;
   }
 
-  events.push(pending_events);
+  // A frame is made of the input in hand and of what came before it.
+  events.push(event_order.release_up_to(GST_CLOCK_TIME_NONE));
+  if (is_clipped(GST_BUFFER_PTS(frame.get()), duration)) return GST_FLOW_OK;
   GST_CAT_DEBUG_OBJECT(category, element, "Sending buffer: %p", frame.get());
   return gst_pad_push(src_pad.get(), frame.release());
 }

@@ -36,6 +36,7 @@ class vn_mc_mpa_decoder final : public vn_mc_decoder {
   bool init() { return true; }
   bool start_decoder() override;
   void stop_decoder() override;
+  void offer_caps() override;
   void prepare_output(GstClockTime pts) override;
   GstFlowReturn decode(Bytes data, GstClockTime pts, GstClockTime original_pts) override;
   Step step(Bytes data) override;

@@ -131,6 +131,14 @@ vn_mc_mpa_encoder::vn_mc_mpa_encoder(GstElement* element)
       latency_(element, sink_pad_.get(), src_pad_.get()) {
   mpegOutAudioDefaults(&settings_, 0);
   settings_.bitrate_index = bitrate_index_of(kDefaultBitrate, 2);
+  gst_segment_init(&segment_, GST_FORMAT_UNDEFINED);
+}
+
+// Nothing of a run is left for the next one.
+void vn_mc_mpa_encoder::finish() {
+  drop_samples();
+  event_order_.clear();
+  gst_segment_init(&segment_, GST_FORMAT_UNDEFINED);
 }
 
 void vn_mc_mpa_encoder::set_property(guint id, const GValue* value, GParamSpec* pspec) {
@@ -180,22 +188,42 @@ bool vn_mc_mpa_encoder::sink_event(GstPad*, vn_gst::EventPtr event) {
       return start_encoder();
     }
     case GST_EVENT_EOS:
+      // An empty stream too has its segment ahead of its end.
+      sender_.push(event_order_.release_all());
       stop_encoder();
       break;
     case GST_EVENT_FLUSH_STOP:
       return flush_stop(std::move(event));
+    case GST_EVENT_SEGMENT:
+      follow_segment(event.get());
+      break;
     default:
       break;
   }
   if (!vn_gst::waits_for_output(event.get())) return sender_.push(std::move(event));
-  vn_gst::hold_back(pending_events_, std::move(event));
+  event_order_.hold(std::move(event));
   return true;
+}
+
+// Samples short of a frame would leave inside the new segment with times of their own, so they are dropped, as at
+// the end of the stream. The same segment again, as upstream may send it with new caps, changes nothing.
+void vn_mc_mpa_encoder::follow_segment(GstEvent* event) {
+  GstSegment segment;
+  gst_event_copy_segment(event, &segment);
+  if (gst_segment_is_equal(&segment, &segment_)) return;
+  segment_ = segment;
+  drop_samples();
+}
+
+void vn_mc_mpa_encoder::drop_samples() {
+  if (adapter_) gst_adapter_clear(adapter_.get());
 }
 
 // Samples from before the flush would give the next frame their time. Caps are sticky and do not come again, so an
 // encoder that EOS stopped starts again with those that it has, once downstream takes them.
 bool vn_mc_mpa_encoder::flush_stop(vn_gst::EventPtr event) {
-  if (adapter_) gst_adapter_clear(adapter_.get());
+  drop_samples();
+  event_order_.forget_flushed();
   refusal_.forget();
   const bool sent = sender_.push(std::move(event));
   if (!encoder_ && sink_caps_) start_encoder();
@@ -273,7 +301,7 @@ vn_gst::PoolPtr vn_mc_mpa_encoder::negotiate_memory() {
 void vn_mc_mpa_encoder::stop_encoder() {
   encoder_.reset();
   stream_.reset();
-  pending_events_.clear();
+  event_order_.clear();
   output_caps_.reset();
   adapter_.reset();
   pool_.reset();
@@ -290,8 +318,18 @@ GstFlowReturn vn_mc_mpa_encoder::handle_frame(vn_gst::BufferPtr buffer) {
   if (!vn_gst::MappedBuffer{buffer.get(), GST_MAP_READ})
     return vn_gst::fail_stream(element_, "input buffer cannot be read");
 
+  // As the stock encoders do, samples outside their segment are not encoded. The events wait for the next input.
+  if (segment_.format == GST_FORMAT_TIME && GST_BUFFER_PTS_IS_VALID(buffer.get())) {
+    buffer.reset(gst_audio_buffer_clip(buffer.release(), &segment_, audio_info_.rate, audio_info_.bpf));
+    if (!buffer) return GST_FLOW_OK;
+  }
+
+  // The bytes in the adapter are the last of the input.
+  const uint64_t bytes_out = bytes_in_ - gst_adapter_available(adapter_.get());
+  event_order_.enter(bytes_in_);
+  bytes_in_ += gst_buffer_get_size(buffer.get());
   gst_adapter_push(adapter_.get(), buffer.release());
-  while (gst_adapter_available(adapter_.get()) >= chunk_bytes_) {
+  for (chunk_start_ = bytes_out; gst_adapter_available(adapter_.get()) >= chunk_bytes_; chunk_start_ += chunk_bytes_) {
     timestamp_ = time_of_next_chunk();
     const void* chunk = gst_adapter_map(adapter_.get(), chunk_bytes_);
     if (!chunk) return vn_gst::fail_stream(element_, "input buffer cannot be read");
@@ -310,7 +348,8 @@ GstClockTime vn_mc_mpa_encoder::time_of_next_chunk() const {
 }
 
 void vn_mc_mpa_encoder::frame_encoded(vn_gst::BufferPtr buffer) {
-  sender_.push(pending_events_);
+  // An event goes ahead of the first frame that holds a sample from after it.
+  sender_.push(event_order_.release_up_to(chunk_start_ + chunk_bytes_ - 1));
   GST_BUFFER_PTS(buffer.get()) = GST_BUFFER_DTS(buffer.get()) = timestamp_;
   GST_DEBUG_OBJECT(element_, "pushing %p", buffer.get());
   refusal_.note(gst_pad_push(src_pad_.get(), buffer.release()));

@@ -41,9 +41,11 @@ class vn_mc_mpa_encoder {
 
  private:
   bool init() { return true; }
-  void finish() {}
+  void finish();
 
   bool flush_stop(vn_gst::EventPtr event);
+  void follow_segment(GstEvent* event);
+  void drop_samples();
   bool start_encoder();
   void stop_encoder();
   mpeg_a_settings settings_for_input();
@@ -71,7 +73,11 @@ class vn_mc_mpa_encoder {
   vn_gst::Owned<GstAdapter> adapter_;
   size_t chunk_bytes_ = 0;                        // The input of one frame.
   GstClockTime timestamp_ = GST_CLOCK_TIME_NONE;  // Of the chunk that the library was given last.
-  vn_gst::EventList pending_events_;
+  GstSegment segment_{};                          // The last from upstream.
+  // Its keys count the bytes of input: an input's is where it begins.
+  vn_gst::EventOrder event_order_;
+  uint64_t bytes_in_ = 0;
+  uint64_t chunk_start_ = 0;  // Of the chunk that the library was given last.
   vn_gst::PoolPtr pool_;
   std::unique_ptr<vn_mc_encoder_bufstream<vn_mc_mpa_encoder>> stream_;
   // Last, so that it is freed before its stream.

@@ -32,6 +32,12 @@ EventPtr segment_for(const GstSegment& upstream) {
 
 bool is_segment(const EventPtr& event) { return GST_EVENT_TYPE(event.get()) == GST_EVENT_SEGMENT; }
 
+// A time as the core hands it back, which keeps it in the 90 kHz ticks of the runtime.
+int64_t as_handed_back(int64_t time) {
+  if (time == IVNVideoEncoderMFX::kNoTime) return time;
+  return static_cast<int64_t>(9 * static_cast<mfxU64>(time) / 1000 * 1000 / 9);
+}
+
 }  // namespace
 
 vn_intel_avc_encoder::vn_intel_avc_encoder(_gst_vn_intel_codec<vn_intel_avc_encoder>* instance, GstElementClass* parent)
@@ -106,7 +112,7 @@ GstStateChangeReturn vn_intel_avc_encoder::change_state(GstStateChange transitio
   if (stopping && result != GST_STATE_CHANGE_FAILURE) {
     VNSDK::print_text("vn_intel_avc_encoder: PAUSED_TO_READY\n");
     discard_stream();
-    pending_events.clear();
+    event_order.clear();
     gst_video_info_init(&video_info);
     gst_segment_init(&upstream_segment, GST_FORMAT_UNDEFINED);
     state = core_state::kStopped;
@@ -133,6 +139,9 @@ GstFlowReturn vn_intel_avc_encoder::chain(GstPad*, BufferPtr buffer) {
                         field_order_of(stream_params.pic_struct),
                         format == GST_VIDEO_FORMAT_UYVY ? VNSDK::FMT_UYVY : VNSDK::FMT_YUY2);
   const int64_t pts = GST_BUFFER_PTS(buffer.get());
+  // As the stock encoders do, a frame wholly outside its segment is not encoded. Its events go with the next one.
+  if (vn_gst::is_outside(upstream_segment, pts, vn_gst::frame_end(buffer.get(), video_info))) return GST_FLOW_OK;
+  event_order.enter(as_handed_back(pts));
   encoder->addImageToEncodeAsync(false, pts, pts, input_image);
   ++frames_in_run;
   return encoder->isFlushing() ? GST_FLOW_FLUSHING : GST_FLOW_OK;
@@ -161,8 +170,7 @@ bool vn_intel_avc_encoder::sink_event(GstPad*, EventPtr event) {
       break;
     default:
       if (!vn_gst::waits_for_output(event.get())) break;
-      const std::lock_guard lock{event_mutex};
-      vn_gst::hold_back(pending_events, std::move(event));
+      event_order.hold(std::move(event));
       return true;
   }
   GST_DEBUG_OBJECT(element, "Sending event %p", event.get());
@@ -193,7 +201,7 @@ void vn_intel_avc_encoder::end_run() {
   encoder->drain();
   end_core();
   frames_in_run = 0;
-  send_pending_events(false);
+  send_events(event_order.release_all(), false);
 }
 
 // A new segment's times may go back, and the core's reordering must not mix them with the last segment's.
@@ -206,15 +214,15 @@ void vn_intel_avc_encoder::follow_segment(EventPtr event) {
   // No frame is inside, so the work thread reads neither.
   time_shift.forget();
   upstream_segment = segment;
-  const std::lock_guard lock{event_mutex};
-  vn_gst::hold_back(pending_events, std::move(event));
+  event_order.hold(std::move(event));
 }
 
 void vn_intel_avc_encoder::finish_stream() {
   encoder->drain();
   end_core();
   refusal.post_at_end(element);
-  if (!pending_events.empty()) send_pending_events(false);
+  // An empty stream too has its segment ahead of its end.
+  send_events(event_order.release_all(), false);
   stop();
 }
 
@@ -222,7 +230,7 @@ void vn_intel_avc_encoder::finish_stream() {
 void vn_intel_avc_encoder::discard_stream() {
   set_flushing();
   stop();
-  vn_gst::forget_flushed(pending_events);
+  event_order.forget_flushed();
   encoder->setFlushing(false);
 }
 
@@ -318,7 +326,7 @@ void vn_intel_avc_encoder::deliver_output() {
     // The first unit of a run is its first picture, which its decode times count back from. The shift holds until
     // the next segment, so that a new run in the same segment keeps its running times.
     if (!std::exchange(run_has_output, true) && !time_shift.chosen()) time_shift.choose(start, decode_times.lead());
-    send_pending_events(true);
+    send_events(event_order.release_through(start), true);
 
     BufferPtr buffer = copy_to_buffer(data, size);
     if (!buffer) {
@@ -340,12 +348,7 @@ void vn_intel_avc_encoder::deliver_output() {
 
 // On the work thread, or on the streaming thread while none runs. Output must follow a segment, and so must the
 // sticky events that wait, such as tags.
-void vn_intel_avc_encoder::send_pending_events(bool before_output) {
-  vn_gst::EventList events;
-  {
-    const std::lock_guard lock{event_mutex};
-    events.swap(pending_events);
-  }
+void vn_intel_avc_encoder::send_events(vn_gst::EventList events, bool before_output) {
   const vn_gst::EventSender sender{element, src_pad.get(), GST_CAT_DEFAULT};
   if (std::ranges::any_of(events, is_segment)) need_segment = false;
   if (before_output && std::exchange(need_segment, false)) sender.push(time_shift.apply(segment_for(upstream_segment)));

@@ -59,7 +59,7 @@ class vn_intel_avc_encoder : public vn_intel_element, public avc_param_extension
 
   void configure_times();
   void deliver_output();
-  void send_pending_events(bool before_output);
+  void send_events(vn_gst::EventList events, bool before_output);
   vn_gst::BufferPtr copy_to_buffer(const unsigned char* data, size_t size) const;
 
   mutable std::mutex params_mutex;
@@ -75,8 +75,7 @@ class vn_intel_avc_encoder : public vn_intel_element, public avc_param_extension
   std::optional<vn_gst::OwnLatency> latency;
   VNSDK::VNImage input_image;  // Kept for its conversion engine.
 
-  std::mutex event_mutex;
-  vn_gst::EventList pending_events;
+  vn_gst::EventOrder event_order;  // Its keys are the inputs' PTS, which the core hands back.
 
   // The work thread's for as long as the core runs.
   std::mutex pool_mutex;  // Between a change of `pool` and a flush, which comes from any thread.
