@@ -42,18 +42,34 @@ struct Counter {
   }
 };
 
+// The bytes that a source has pushed.
+struct ByteCounter {
+  std::atomic<size_t> bytes = 0;
+  static GstPadProbeReturn add(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    static_cast<ByteCounter*>(data)->bytes += gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info));
+    return GST_PAD_PROBE_OK;
+  }
+  void watch(GstElement* element, const char* pad_name) {
+    const vn_gst::PadPtr pad{gst_element_get_static_pad(element, pad_name)};
+    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, add, this, nullptr);
+  }
+};
+
 TEST(NetSourceResume, StartsNoNewStreamAndLosesNoMorePicturesThanUdpsrc) {
   load_plugin("vnnetsource");
   const Bytes stream = transport_stream();
   ASSERT_FALSE(stream.empty());
   const std::string decoding = "tsdemux ! h264parse ! avdec_h264 ! fakesink sync=false name=";
   const Pipeline pipeline{"vnnetsource name=ours ! capssetter caps=video/mpegts,systemstream=true ! " + decoding +
-                          "our_sink udpsrc port=" + std::to_string(kStockPort) +
+                          "our_sink udpsrc name=stock port=" + std::to_string(kStockPort) +
                           " caps=video/mpegts,systemstream=true ! " + decoding + "stock_sink"};
   Counter our_pictures, stock_pictures, stream_starts;
   our_pictures.watch(pipeline["our_sink"], "sink", GST_PAD_PROBE_TYPE_BUFFER);
   stock_pictures.watch(pipeline["stock_sink"], "sink", GST_PAD_PROBE_TYPE_BUFFER);
   stream_starts.watch(pipeline["ours"], "src_net", GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM);
+  ByteCounter our_bytes, stock_bytes;
+  our_bytes.watch(pipeline["ours"], "src_net");
+  stock_bytes.watch(pipeline["stock"], "src");
   ASSERT_NE(pipeline.set_state(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
 
   const UdpSender to_ours{kSourcePort}, to_stock{kStockPort};
@@ -74,12 +90,16 @@ TEST(NetSourceResume, StartsNoNewStreamAndLosesNoMorePicturesThanUdpsrc) {
   std::this_thread::sleep_for(500ms);
   ASSERT_NE(pipeline.set_state(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
   sender.join();
+  // An EOS drops what still waits in a socket, so both chains must have had the whole stream first. Ours holds back
+  // a last datagram shorter than a buffer until the EOS.
+  EXPECT_TRUE(wait_until([&] { return our_bytes.bytes + kDatagramBytes > stream.size(); }));
+  EXPECT_TRUE(wait_until([&] { return stock_bytes.bytes == stream.size(); }));
   EXPECT_EQ(end_stream(pipeline, 5s), "");
 
   EXPECT_EQ(stream_starts.count, 1);
   EXPECT_GE(our_pictures.count, stock_pictures.count) << "of " << kPictures;
-  // The chain itself keeps back the last pictures of a stream that it is told to end.
-  EXPECT_GT(stock_pictures.count, kPictures * 3 / 4) << "ours " << our_pictures.count;
+  // Else the comparison says nothing.
+  EXPECT_EQ(stock_pictures.count, kPictures) << "ours " << our_pictures.count;
 }
 
 }  // namespace
