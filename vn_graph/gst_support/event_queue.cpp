@@ -6,6 +6,17 @@ namespace {
 // Inputs whose output never names them, as when nothing decodes, must not pile up.
 constexpr size_t kMaxHeldInputs = 256;
 
+// The oldest event that has a successor of the same type, or the end.
+EventList::iterator oldest_repeated(EventList& events) {
+  for (auto old = events.begin(); old != events.end(); ++old) {
+    const auto same_type = [&](const EventPtr& later) {
+      return GST_EVENT_TYPE(later.get()) == GST_EVENT_TYPE(old->get());
+    };
+    if (std::any_of(std::next(old), events.end(), same_type)) return old;
+  }
+  return events.end();
+}
+
 void append(EventList& to, EventList& from) {
   if (to.empty()) return to.swap(from);
   std::ranges::move(from, std::back_inserter(to));
@@ -33,7 +44,7 @@ void hold_back(EventList& events, EventPtr event) {
   if (events.size() <= kMaxWaitingEvents) return;
 
   // Upstream may send GAP events for as long as a stream is silent.
-  const auto old = oldest_repeated(events, [](const EventPtr& held) { return held.get(); });
+  const auto old = oldest_repeated(events);
   if (old != events.end()) events.erase(old);
 }
 
@@ -88,11 +99,6 @@ EventList EventOrder::take(std::deque<Input>::iterator end) {
 bool EventOrder::holds_input() const {
   const std::lock_guard lock{mutex_};
   return !inputs_.empty();
-}
-
-bool EventOrder::empty() const {
-  const std::lock_guard lock{mutex_};
-  return inputs_.empty() && after_inputs_.empty();
 }
 
 void EventOrder::forget_flushed() {

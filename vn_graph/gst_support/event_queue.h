@@ -29,16 +29,6 @@ inline constexpr size_t kMaxWaitingEvents = 1024;
 // Appends the event. A full list loses its oldest event that has a successor of the same type.
 void hold_back(EventList& events, EventPtr event);
 
-// The oldest entry whose event has a successor of the same type, or the end. `event_of` gives an entry's event.
-template <class Events, class EventOf>
-auto oldest_repeated(Events& events, EventOf event_of) {
-  for (auto old = events.begin(); old != events.end(); ++old) {
-    const auto same_type = [&](const auto& later) { return event_of(later)->type == event_of(*old)->type; };
-    if (std::any_of(std::next(old), events.end(), same_type)) return old;
-  }
-  return events.end();
-}
-
 // The one order of inputs, outputs and events in every coder, as the encoder and decoder base classes keep events with
 // their frames. An event that arrives between inputs N and N+1 goes with input N+1: it leaves ahead of the first output
 // made from N+1 or a later input, and behind every output that leaves before that one. Events after the last input
@@ -64,7 +54,6 @@ class EventOrder {
 
   // Whether an input is held whose output has not left.
   bool holds_input() const;
-  bool empty() const;
   // At a flush the inputs are gone. Their sticky events but the segment wait for the next input, in their order.
   void forget_flushed();
   // At a stop nothing of the run is left.
@@ -77,7 +66,6 @@ class EventOrder {
   };
   // Under the lock. The inputs before `end` leave, with their events.
   EventList take(std::deque<Input>::iterator end);
-  size_t waiting() const;
 
   mutable std::mutex mutex_;
   std::deque<Input> inputs_;

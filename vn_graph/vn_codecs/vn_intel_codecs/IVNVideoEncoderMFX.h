@@ -31,6 +31,12 @@ class IVNVideoEncoderMFX {
  public:
   static constexpr int64_t kNoTime = -1;
 
+  // The Media SDK's stamps are 9/1000 of the caller's units, taken without a sign and cut.
+  static constexpr mfxU64 toStamp(int64_t time) { return 9 * static_cast<mfxU64>(time) / 1000; }
+  static constexpr int64_t fromStamp(mfxU64 stamp) { return static_cast<int64_t>(stamp * 1000 / 9); }
+  // The start that output made from a frame of `start` carries.
+  static constexpr int64_t handedBack(int64_t start) { return start == kNoTime ? kNoTime : fromStamp(toStamp(start)); }
+
   virtual ~IVNVideoEncoderMFX() = default;
 
   // `callback` runs about once a millisecond on a thread of the core, and calls nothing but getEncodedData and

@@ -171,7 +171,7 @@ bool VNVideoEncoderMFX::copyFrame(mfxFrameSurface1* surface, VNSDK::VNImage& ima
 
 void VNVideoEncoderMFX::stampSurface(mfxFrameSurface1& surface, int64_t start) const {
   surface.Data.DataFlag = MFX_FRAMEDATA_ORIGINAL_TIMESTAMP;
-  surface.Data.TimeStamp = start == kNoTime ? kUnknownStamp : 9 * static_cast<mfxU64>(start) / 1000;
+  surface.Data.TimeStamp = start == kNoTime ? kUnknownStamp : toStamp(start);
   surface.Info = m_mfxParam.mfx.FrameInfo;
 }
 
@@ -243,7 +243,7 @@ bool VNVideoEncoderMFX::getEncodedData(int64_t& start, int64_t& end, int64_t& de
 
   const mfxBitstream& bs = output->bs;
   const auto endOf = [&](int64_t time) { return time == kNoTime ? kNoTime : time + output->duration; };
-  start = bs.TimeStamp == kUnknownStamp ? kNoTime : static_cast<int64_t>(bs.TimeStamp * 1000 / 9);
+  start = bs.TimeStamp == kUnknownStamp ? kNoTime : fromStamp(bs.TimeStamp);
   end = endOf(start);
   // Multiplied without a sign, because a runtime may derive any value from a stamp that is not in its units.
   const auto decodeProduct = static_cast<int64_t>(static_cast<mfxU64>(bs.DecodeTimeStamp) * 1000);

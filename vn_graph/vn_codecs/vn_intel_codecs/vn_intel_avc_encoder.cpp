@@ -32,12 +32,6 @@ EventPtr segment_for(const GstSegment& upstream) {
 
 bool is_segment(const EventPtr& event) { return GST_EVENT_TYPE(event.get()) == GST_EVENT_SEGMENT; }
 
-// A time as the core hands it back, which keeps it in the 90 kHz ticks of the runtime.
-int64_t as_handed_back(int64_t time) {
-  if (time == IVNVideoEncoderMFX::kNoTime) return time;
-  return static_cast<int64_t>(9 * static_cast<mfxU64>(time) / 1000 * 1000 / 9);
-}
-
 }  // namespace
 
 vn_intel_avc_encoder::vn_intel_avc_encoder(_gst_vn_intel_codec<vn_intel_avc_encoder>* instance, GstElementClass* parent)
@@ -141,7 +135,7 @@ GstFlowReturn vn_intel_avc_encoder::chain(GstPad*, BufferPtr buffer) {
   const int64_t pts = GST_BUFFER_PTS(buffer.get());
   // As the stock encoders do, a frame wholly outside its segment is not encoded. Its events go with the next one.
   if (vn_gst::is_outside(upstream_segment, pts, vn_gst::frame_end(buffer.get(), video_info))) return GST_FLOW_OK;
-  event_order.enter(as_handed_back(pts));
+  event_order.enter(IVNVideoEncoderMFX::handedBack(pts));  // The key that its output names.
   encoder->addImageToEncodeAsync(false, pts, pts, input_image);
   ++frames_in_run;
   return encoder->isFlushing() ? GST_FLOW_FLUSHING : GST_FLOW_OK;
