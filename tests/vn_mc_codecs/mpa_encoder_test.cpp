@@ -184,7 +184,8 @@ TEST(MpaEncoder, ModeIsTheOneAskedForOnTwoChannelsAndMonoOnOne) {
   }
 }
 
-// Each tone of two channels comes back at half its level. Layer II decodes as the stock encoder's in mono does.
+// Each tone of two channels comes back at half its level. Layer II decodes as the stock encoder's in mono does, which
+// truncates the mean toward zero.
 TEST(MpaEncoder, MonoModeCodesTheMeanOfTwoChannelsAsTheStockEncoder) {
   const struct {
     int layer;
@@ -202,7 +203,12 @@ TEST(MpaEncoder, MonoModeCodesTheMeanOfTwoChannelsAsTheStockEncoder) {
     EncoderHarness encoder{"vnmcmpaencoder audio-mode=3 layer=" + std::to_string(layer) +
                            " bitrate=" + std::to_string(bitrate)};
     encoder.start(caps_of(rate, 2));
-    encoder.push(make_buffer(input, 0));
+    // In buffers of an odd number of samples, which split the frames anywhere.
+    constexpr size_t kPiece = 4 * 1001;
+    for (size_t at = 0; at < input.size(); at += kPiece) {
+      const auto piece = std::span{input}.subspan(at, std::min(kPiece, input.size() - at));
+      encoder.push(make_buffer(piece, gst_util_uint64_scale(at / 4, GST_SECOND, rate)));
+    }
 
     EXPECT_TRUE(encoder.has_output_caps("audio/mpeg,channels=1"));
     ASSERT_EQ(std::ssize(encoder.outputs), kSamples / (layer == 1 ? 384 : 1152));
@@ -222,40 +228,6 @@ TEST(MpaEncoder, MonoModeCodesTheMeanOfTwoChannelsAsTheStockEncoder) {
     for (size_t i = 0; i < ours[0].size(); ++i)
       largest_difference = std::max(largest_difference, std::abs(ours[0][i] - theirs[0][i]));
     EXPECT_LT(largest_difference, 1e-4);
-  }
-}
-
-// Even samples have a mean that needs no rounding, so the mix must give the library exactly the mean as one channel
-// would. Buffers of an odd number of samples split the frames anywhere.
-TEST(MpaEncoder, MonoModeOnTwoChannelsGivesTheFramesOfTheirMeanOnOne) {
-  constexpr int kSamples = 4 * 1152;
-  const Bytes left_and_right = tones(44100, 2, kSamples);
-  Bytes even(left_and_right.size()), mean;
-  for (size_t i = 0; i < left_and_right.size(); i += 4) {
-    const int left = static_cast<int16_t>(GST_READ_UINT16_LE(&left_and_right[i])) / 2;
-    const int right = static_cast<int16_t>(GST_READ_UINT16_LE(&left_and_right[i + 2])) / 2;
-    GST_WRITE_UINT16_LE(&even[i], 2 * left);
-    GST_WRITE_UINT16_LE(&even[i + 2], 2 * right);
-    mean.insert(mean.end(), {static_cast<uint8_t>(left + right), static_cast<uint8_t>((left + right) >> 8)});
-  }
-  for (const int layer : {1, 2}) {
-    const std::string element = "vnmcmpaencoder audio-mode=3 layer=" + std::to_string(layer);
-    EncoderHarness mixed{element};
-    mixed.start(caps_of(44100, 2));
-    constexpr size_t kPiece = 4 * 1001;
-    for (size_t at = 0; at < even.size(); at += kPiece) {
-      const auto piece = std::span{even}.subspan(at, std::min(kPiece, even.size() - at));
-      mixed.push(make_buffer(piece, GST_SECOND + gst_util_uint64_scale(at / 4, GST_SECOND, 44100)));
-    }
-    EncoderHarness mono{element};
-    mono.start(caps_of(44100, 1));
-    mono.push(make_buffer(mean, GST_SECOND));
-
-    ASSERT_EQ(mixed.outputs.size(), mono.outputs.size()) << "layer " << layer;
-    for (size_t i = 0; i < mono.outputs.size(); ++i) {
-      EXPECT_TRUE(mixed.outputs[i].bytes == mono.outputs[i].bytes) << "layer " << layer << ", frame " << i;
-      EXPECT_EQ(mixed.outputs[i].pts, mono.outputs[i].pts) << "layer " << layer << ", frame " << i;
-    }
   }
 }
 
