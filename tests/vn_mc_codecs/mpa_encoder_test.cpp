@@ -3,7 +3,9 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <ranges>
 
+#include "support/stock_codecs.h"
 #include "support/unreadable_buffer.h"
 #include "vn_mc_codecs/encoder_harness.h"
 
@@ -38,7 +40,8 @@ Bytes tones(int rate, int channels, int samples, const double* frequencies = kTo
 }
 
 // Each buffer must be one whole frame, with a sound CRC if it has any.
-Channels decode(const std::vector<EncoderHarness::Output>& frames, int layer) {
+template <class Frames>
+Channels decode(const Frames& frames, int layer) {
   const AVCodec* codec = avcodec_find_decoder_by_name(layer == 1 ? "mp1float" : "mp2float");
   AVCodecContext* context = avcodec_alloc_context3(codec);
   context->err_recognition = AV_EF_CRCCHECK | AV_EF_EXPLODE;
@@ -47,9 +50,9 @@ Channels decode(const std::vector<EncoderHarness::Output>& frames, int layer) {
   AVFrame* frame = av_frame_alloc();
 
   Channels channels;
-  for (const auto& [bytes, pts, dts] : frames) {
-    av_new_packet(packet, bytes.size());
-    std::copy(bytes.begin(), bytes.end(), packet->data);
+  for (const auto& frame_bytes : frames | std::views::transform(&Frames::value_type::bytes)) {
+    av_new_packet(packet, frame_bytes.size());
+    std::copy(frame_bytes.begin(), frame_bytes.end(), packet->data);
     EXPECT_EQ(avcodec_send_packet(context, packet), 0);
     av_packet_unref(packet);
     while (avcodec_receive_frame(context, frame) == 0) {
@@ -66,16 +69,20 @@ Channels decode(const std::vector<EncoderHarness::Output>& frames, int layer) {
   return channels;
 }
 
-// In dB over the last tenth of a second, against the original tone at whichever delay fits best.
-double signal_to_noise(const std::vector<double>& samples, int rate, double frequency) {
+// In dB over the last tenth of a second, against the original tones at whichever delay fits each best.
+double signal_to_noise(const std::vector<double>& samples, int rate, std::span<const double> frequencies,
+                       double amplitude = kAmplitude) {
   const std::span<const double> tail = std::span{samples}.last(rate / 10);
-  const double step = 2 * std::numbers::pi * frequency / rate;
-  std::complex<double> correlation;
-  for (size_t i = 0; i < tail.size(); ++i) correlation += tail[i] * std::polar(1.0, -step * i);
-  double noise = 0;
-  for (size_t i = 0; i < tail.size(); ++i)
-    noise += std::pow(tail[i] - kAmplitude * std::cos(step * i + std::arg(correlation)), 2);
-  return 10 * std::log10(kAmplitude * kAmplitude / 2 * tail.size() / noise);
+  std::vector<double> noise{tail.begin(), tail.end()};
+  for (const double frequency : frequencies) {
+    const double step = 2 * std::numbers::pi * frequency / rate;
+    std::complex<double> correlation;
+    for (size_t i = 0; i < tail.size(); ++i) correlation += tail[i] * std::polar(1.0, -step * i);
+    for (size_t i = 0; i < tail.size(); ++i) noise[i] -= amplitude * std::cos(step * i + std::arg(correlation));
+  }
+  double power = 0;
+  for (const double sample : noise) power += sample * sample;
+  return 10 * std::log10(amplitude * amplitude / 2 * frequencies.size() * tail.size() / power);
 }
 
 uint32_t header_of(const EncoderHarness::Output& frame) { return GST_READ_UINT32_BE(frame.bytes.data()); }
@@ -99,7 +106,7 @@ TEST(MpaEncoder, TonesComeBackFromAnIndependentDecoderAtEveryRate) {
         EXPECT_NEAR(encoder.stream().size(), (rate >= 32000 ? 192000 : 96000) / 8.0 * 9216 / rate, 4);
         const Channels decoded = decode(encoder.outputs, layer);
         ASSERT_EQ(std::ssize(decoded), channels);
-        for (int i = 0; i < channels; ++i) EXPECT_GT(signal_to_noise(decoded[i], rate, kTones[i]), 40);
+        for (int i = 0; i < channels; ++i) EXPECT_GT(signal_to_noise(decoded[i], rate, {&kTones[i], 1}), 40);
       }
     }
   }
@@ -114,7 +121,7 @@ TEST(MpaEncoder, JointStereoKeepsEachChannelsLevelInTheSharedBands) {
   encoder.push(make_buffer(samples, 0));
 
   const Channels decoded = decode(encoder.outputs, 1);
-  EXPECT_GT(signal_to_noise(decoded.at(0), 48000, kHighTones[0]), 40);
+  EXPECT_GT(signal_to_noise(decoded.at(0), 48000, {kHighTones, 1}), 40);
   EXPECT_THAT(decoded.at(1), testing::Each(testing::DoubleNear(0, 1e-4)));
 }
 
@@ -146,6 +153,9 @@ TEST(MpaEncoder, HeaderHasTheBitsAskedFor) {
       {"bitrate=384000", 48000, 1, 0xFFFD'A4C0},
       {"bitrate=32000", 48000, 2, 0xFFFD'4400},
       {"layer=1 bitrate=32000", 48000, 2, 0xFFFF'2400},
+      // Two channels in mono have the rates of one.
+      {"audio-mode=3 bitrate=384000", 48000, 2, 0xFFFD'A4C0},
+      {"layer=1 audio-mode=3 bitrate=32000", 48000, 2, 0xFFFF'14C0},
   };
   for (const auto& [properties, rate, channels, header] : rows) {
     EncoderHarness encoder{std::string{"vnmcmpaencoder "} + properties};
@@ -155,18 +165,70 @@ TEST(MpaEncoder, HeaderHasTheBitsAskedFor) {
   }
 }
 
-TEST(MpaEncoder, ModeFollowsTheChannelCountAndThePropertyStays) {
-  EncoderHarness encoder{"vnmcmpaencoder audio-mode=3"};
-  encoder.start(caps_of(48000, 2));
-  encoder.push(make_buffer(tones(48000, 2, 1152), 0));
-  EXPECT_TRUE(encoder.push_caps(caps_of(32000, 1)));
-  encoder.push(make_buffer(tones(32000, 1, 1152), 0));
+// Each mode on two channels, then on one, which only mono can code. The property keeps what was asked.
+TEST(MpaEncoder, ModeIsTheOneAskedForOnTwoChannelsAndMonoOnOne) {
+  for (const int mode : {0, 1, 2, 3}) {
+    SCOPED_TRACE(testing::Message() << "audio-mode " << mode);
+    EncoderHarness encoder{"vnmcmpaencoder audio-mode=" + std::to_string(mode)};
+    encoder.start(caps_of(48000, 2));
+    encoder.push(make_buffer(tones(48000, 2, 1152), 0));
+    EXPECT_TRUE(encoder.has_output_caps("audio/mpeg,channels=" + std::to_string(mode == 3 ? 1 : 2)));
+    EXPECT_TRUE(encoder.push_caps(caps_of(32000, 1)));
+    encoder.push(make_buffer(tones(32000, 1, 1152), 0));
 
-  ASSERT_EQ(encoder.outputs.size(), 2u);
-  EXPECT_EQ(mode_of(encoder.outputs[0]), 0);
-  EXPECT_EQ(mode_of(encoder.outputs[1]), 3);
-  EXPECT_EQ(property_of<int>(encoder.element(), "audio-mode"), 3);
-  EXPECT_TRUE(encoder.has_output_caps("audio/mpeg,layer=2,rate=32000,channels=1,nominal-bitrate=(uint)192000"));
+    ASSERT_EQ(encoder.outputs.size(), 2u);
+    EXPECT_EQ(mode_of(encoder.outputs[0]), mode);
+    EXPECT_EQ(mode_of(encoder.outputs[1]), 3);
+    EXPECT_EQ(property_of<int>(encoder.element(), "audio-mode"), mode);
+    EXPECT_TRUE(encoder.has_output_caps("audio/mpeg,layer=2,rate=32000,channels=1,nominal-bitrate=(uint)192000"));
+  }
+}
+
+// Each tone of two channels comes back at half its level. Layer II decodes as the stock encoder's in mono does, which
+// truncates the mean toward zero.
+TEST(MpaEncoder, MonoModeCodesTheMeanOfTwoChannelsAsTheStockEncoder) {
+  const struct {
+    int layer;
+    int rate;
+    int bitrate;        // As the property takes it.
+    int stock_bitrate;  // What the header then says, in kbit/s.
+  } kCases[] = {
+      {2, 48000, 192000, 192}, {2, 44100, 96000, 96}, {2, 32000, 64000, 64}, {2, 24000, 192000, 96},
+      {2, 16000, 128000, 64},  {1, 48000, 192000, 0}, {1, 22050, 128000, 0},
+  };
+  constexpr int kSamples = 9216;
+  for (const auto& [layer, rate, bitrate, stock_bitrate] : kCases) {
+    SCOPED_TRACE(testing::Message() << "layer " << layer << " at " << rate << " Hz, " << bitrate << " bit/s");
+    const Bytes input = tones(rate, 2, kSamples);
+    EncoderHarness encoder{"vnmcmpaencoder audio-mode=3 layer=" + std::to_string(layer) +
+                           " bitrate=" + std::to_string(bitrate)};
+    encoder.start(caps_of(rate, 2));
+    // In buffers of an odd number of samples, which split the frames anywhere.
+    constexpr size_t kPiece = 4 * 1001;
+    for (size_t at = 0; at < input.size(); at += kPiece) {
+      const auto piece = std::span{input}.subspan(at, std::min(kPiece, input.size() - at));
+      encoder.push(make_buffer(piece, gst_util_uint64_scale(at / 4, GST_SECOND, rate)));
+    }
+
+    EXPECT_TRUE(encoder.has_output_caps("audio/mpeg,channels=1"));
+    ASSERT_EQ(std::ssize(encoder.outputs), kSamples / (layer == 1 ? 384 : 1152));
+    for (const auto& frame : encoder.outputs) EXPECT_EQ(mode_of(frame), 3) << "at " << frame.pts;
+    const Channels ours = decode(encoder.outputs, layer);
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_GT(signal_to_noise(ours[0], rate, kTones, kAmplitude / 2), 40);
+    if (layer != 2) continue;  // The stock encoder has no Layer I.
+
+    const Stream stock =
+        run_elements("twolamemp2enc mode=mono bitrate=" + std::to_string(stock_bitrate) + " ! mpegaudioparse",
+                     caps_of(rate, 2) + ",channel-mask=(bitmask)3", {{input, 0}});
+    const Channels theirs = decode(stock, 2);
+    ASSERT_EQ(theirs.size(), 1u);
+    ASSERT_GE(theirs[0].size(), ours[0].size());
+    double largest_difference = 0;
+    for (size_t i = 0; i < ours[0].size(); ++i)
+      largest_difference = std::max(largest_difference, std::abs(ours[0][i] - theirs[0][i]));
+    EXPECT_LT(largest_difference, 1e-4);
+  }
 }
 
 TEST(MpaEncoder, BitrateIsKeptAsAnIndexOfTheLayerInForce) {

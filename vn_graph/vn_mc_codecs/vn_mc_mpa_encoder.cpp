@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "gst_support/mapped_buffer.h"
 #include "vn_mc_codecs/vn_mc_properties.h"
@@ -104,6 +105,16 @@ int32_t bitrate_of(const mpeg_a_settings& settings) {
 }
 
 constexpr guint kOutputBufferSize = 5120;
+
+// Interleaved pairs of 16-bit samples to their means, truncated toward zero: a signal that swings both ways gets no
+// offset.
+void mix_to_mono(std::span<const uint8_t> pairs, std::span<uint8_t> mono) {
+  for (size_t i = 0; i < mono.size() / 2; ++i) {
+    const int left = static_cast<int16_t>(GST_READ_UINT16_LE(&pairs[4 * i]));
+    const int right = static_cast<int16_t>(GST_READ_UINT16_LE(&pairs[4 * i + 2]));
+    GST_WRITE_UINT16_LE(&mono[2 * i], static_cast<uint16_t>((left + right) / 2));
+  }
+}
 
 }  // namespace
 
@@ -250,6 +261,7 @@ bool vn_mc_mpa_encoder::start_encoder() {
   set_output_caps(output_caps_.get());
   const int frame_samples = asked.layer == 1 ? 384 : 1152;
   chunk_bytes_ = audio_info_.bpf * frame_samples;
+  mixed_.resize(audio_info_.channels == 2 && asked.audio_mode == kMpegAudioMono ? chunk_bytes_ / 2 : 0);
   // A frame leaves when the last of its samples has come.
   latency_.set(gst_util_uint64_scale_int(frame_samples, GST_SECOND, audio_info_.rate));
   pool_ = negotiate_memory();
@@ -264,25 +276,22 @@ bool vn_mc_mpa_encoder::start_encoder() {
   return true;
 }
 
-// The mode is all that tells the library how many channels the input has.
+// The mode is all that tells the library how many channels the input has: one in mono, which two are mixed to.
 mpeg_a_settings vn_mc_mpa_encoder::settings_for_input() {
   const std::lock_guard lock{settings_mutex_};
   mpeg_a_settings settings = settings_;
-  if (audio_info_.channels == 1) {
-    settings.audio_mode = kMpegAudioMono;
-  } else if (settings.audio_mode == kMpegAudioMono) {
-    settings.audio_mode = kMpegAudioStereo;
-  }
+  if (audio_info_.channels == 1) settings.audio_mode = kMpegAudioMono;
   return settings;
 }
 
 vn_gst::CapsPtr vn_mc_mpa_encoder::create_output_caps(const mpeg_a_settings& settings) const {
-  return vn_gst::CapsPtr{gst_caps_new_simple("audio/mpeg",                                  //
-                                             "mpegversion", G_TYPE_INT, 1,                  //
-                                             "mpegaudioversion", G_TYPE_INT, 1,             //
-                                             "layer", G_TYPE_INT, settings.layer,           //
-                                             "rate", G_TYPE_INT, audio_info_.rate,          //
-                                             "channels", G_TYPE_INT, audio_info_.channels,  //
+  const int channels = settings.audio_mode == kMpegAudioMono ? 1 : audio_info_.channels;
+  return vn_gst::CapsPtr{gst_caps_new_simple("audio/mpeg",                          //
+                                             "mpegversion", G_TYPE_INT, 1,          //
+                                             "mpegaudioversion", G_TYPE_INT, 1,     //
+                                             "layer", G_TYPE_INT, settings.layer,   //
+                                             "rate", G_TYPE_INT, audio_info_.rate,  //
+                                             "channels", G_TYPE_INT, channels,      //
                                              "nominal-bitrate", G_TYPE_UINT, bitrate_of(settings), nullptr)};
 }
 
@@ -333,11 +342,20 @@ GstFlowReturn vn_mc_mpa_encoder::handle_frame(vn_gst::BufferPtr buffer) {
     timestamp_ = time_of_next_chunk();
     const void* chunk = gst_adapter_map(adapter_.get(), chunk_bytes_);
     if (!chunk) return vn_gst::fail_stream(element_, "input buffer cannot be read");
-    mpegOutAudioPutBytes(encoder_.get(), static_cast<const uint8_t*>(chunk), chunk_bytes_);
+    put_chunk(static_cast<const uint8_t*>(chunk));
     gst_adapter_unmap(adapter_.get());
     gst_adapter_flush(adapter_.get(), chunk_bytes_);
   }
   return refusal_.take();
+}
+
+void vn_mc_mpa_encoder::put_chunk(const uint8_t* chunk) {
+  if (mixed_.empty()) {
+    mpegOutAudioPutBytes(encoder_.get(), chunk, chunk_bytes_);
+    return;
+  }
+  mix_to_mono({chunk, chunk_bytes_}, mixed_);
+  mpegOutAudioPutBytes(encoder_.get(), mixed_.data(), mixed_.size());
 }
 
 GstClockTime vn_mc_mpa_encoder::time_of_next_chunk() const {

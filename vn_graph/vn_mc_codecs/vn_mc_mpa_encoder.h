@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "gst_support/event_queue.h"
 #include "gst_support/pads.h"
@@ -54,6 +55,7 @@ class vn_mc_mpa_encoder {
   vn_gst::PoolPtr negotiate_memory();
 
   GstFlowReturn handle_frame(vn_gst::BufferPtr buffer);
+  void put_chunk(const uint8_t* chunk);
   GstClockTime time_of_next_chunk() const;
 
   GstElement* element_;
@@ -72,6 +74,7 @@ class vn_mc_mpa_encoder {
   GstAudioInfo audio_info_{};
   vn_gst::Owned<GstAdapter> adapter_;
   size_t chunk_bytes_ = 0;                        // The input of one frame.
+  std::vector<uint8_t> mixed_;                    // One channel of a chunk of two, when mono is asked for them.
   GstClockTime timestamp_ = GST_CLOCK_TIME_NONE;  // Of the chunk that the library was given last.
   GstSegment segment_{};                          // The last from upstream.
   // Its keys count the bytes of input: an input's is where it begins.
