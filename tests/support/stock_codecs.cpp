@@ -81,14 +81,15 @@ std::string AudioFormat::caps() const {
          ",layer=" + to_string(layer) + ",rate=" + to_string(rate) + ",channels=" + to_string(channels);
 }
 
-Stream stock_mpeg_audio(const AudioFormat& format, int frames) {
+Stream stock_mpeg_audio(const AudioFormat& format, int frames, bool constant_bit_rate) {
   Stream stream;
   if (format.layer == 1) {
     std::minstd_rand random;
     for (int i = 0; i < frames; ++i) stream.push_back({layer_1_frame(format, random)});
   } else {
-    const std::string encoder =
-        format.layer == 2 ? "twolamemp2enc bitrate=128" : "lamemp3enc target=bitrate bitrate=96";
+    const std::string encoder = format.layer == 2 ? "twolamemp2enc bitrate=128"
+                                                  : std::string{"lamemp3enc target=bitrate bitrate=96"} +
+                                                        (constant_bit_rate ? " cbr=true" : "");
     const std::string layout = ",rate=" + to_string(format.rate) + ",channels=" + to_string(format.channels);
     stream = run_elements(encoder + " ! audio/mpeg" + layout + " ! mpegaudioparse",
                           "audio/x-raw,format=S16LE,layout=interleaved" + layout +

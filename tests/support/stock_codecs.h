@@ -36,7 +36,7 @@ struct AudioFormat {
 };
 
 // Exactly `frames` frames, stamped from 0 on. Layers II and III hold tones. Layer I, for which there is no stock
-// encoder, holds random subband samples.
-Stream stock_mpeg_audio(const AudioFormat& format, int frames);
+// encoder, holds random subband samples. Layers I and II keep one bit rate, Layer III only when it is to be constant.
+Stream stock_mpeg_audio(const AudioFormat& format, int frames, bool constant_bit_rate = false);
 
 }  // namespace test

@@ -71,10 +71,13 @@ GstPadProbeReturn DecoderRig::record(GstPadProbeInfo* info) {
 }
 
 GstBusSyncReply DecoderRig::record(GstMessage* message) {
+  GError* error = nullptr;
   if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-    GError* error = nullptr;
     gst_message_parse_error(message, &error, nullptr);
     posted_error = vn_gst::Owned<GError>(error)->message;
+  } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING) {
+    gst_message_parse_warning(message, &error, nullptr);
+    warnings.emplace_back(vn_gst::Owned<GError>(error)->message);
   }
   gst_message_unref(message);
   return GST_BUS_DROP;

@@ -53,6 +53,7 @@ class DecoderRig {
   std::vector<Output> output;
   std::vector<std::string> log;  // The events by name and the buffers by their PTS in milliseconds.
   std::string posted_error;
+  std::vector<std::string> warnings;
 
  private:
   void open_stream();

@@ -223,5 +223,97 @@ TEST(MpaDecoder, DecodesBehindTheStockDemultiplexerAndFeedsOtherElements) {
   }
 }
 
+// The frames of a bit rate that needs no padding, each of one length, with the index of the free format in their
+// headers.
+Stream in_free_format(Stream stream) {
+  for (Piece& frame : stream) {
+    EXPECT_EQ(frame.bytes[2] & 0x02, 0) << "a padded frame";
+    frame.bytes[2] &= 0x0F;
+  }
+  return stream;
+}
+
+// The stock decoder loses the first frame of some, and then puts out what we do. The stock parser takes no Layer I.
+TEST(MpaDecoder, DecodesTheFreeFormatAsTheStockDecoderHoweverTheInputIsCut) {
+  const AudioFormat kFormats[] = {{1, 48000, 2}, kDvb, {2, 44100, 1}, {3, 48000, 2}, {3, 24000, 1}};
+  for (const AudioFormat& format : kFormats) {
+    const Stream stream = in_free_format(stock_mpeg_audio(format, 20, true));
+    const Stream stock = run_elements("mpg123audiodec", format.caps(), stream);
+    ASSERT_GE(stock.size(), 19u) << format.caps();
+    std::vector<Stream> outputs;
+    for (const Stream& pieces :
+         {stream, Stream{{join(stream), 0}}, cut_anywhere(stream, 3), cut_anywhere(stream, 900)}) {
+      DecoderRig rig{kMpaDecoder, kBareMpaCaps};
+      rig.push_all(pieces);
+      rig.end_stream();
+      outputs.emplace_back();
+      for (const Output& frame : rig.output) outputs.back().push_back({frame.bytes, frame.pts});
+    }
+    if (format.layer != 1) outputs.push_back(run_elements("mpegaudioparse ! vnmcmpadecoder", format.caps(), stream));
+    for (size_t i = 0; i < outputs.size(); ++i) {
+      SCOPED_TRACE(format.caps() + ", input " + std::to_string(i));
+      EXPECT_EQ(times_of(outputs[i]), times_of(stream));
+      const auto compared = stock.size() - 1;
+      ASSERT_GE(outputs[i].size(), compared);
+      for (size_t k = 1; k <= compared; ++k) {
+        ASSERT_EQ(outputs[i].end()[-k].bytes, stock.end()[-k].bytes) << k << " frames from the end";
+      }
+    }
+  }
+}
+
+// A faulty splice leaves one frame of 8 kHz in a stream of 44.1 kHz. The stock parser passes over it too.
+TEST(MpaDecoder, PassesOverAStrayFrameAtARateThatItDoesNotPutOutAndPlaysOnAsTheStockDecoder) {
+  constexpr AudioFormat kStream{3, 44100, 2};
+  constexpr size_t kStrayAt = 20;
+  const Stream frames = stock_mpeg_audio(kStream, 40, true);
+  const Stream strays = run_elements("lamemp3enc target=bitrate bitrate=16 cbr=true ! mpegaudioparse",
+                                     "audio/x-raw,format=S16LE,layout=interleaved,rate=8000,channels=1",
+                                     {{random_bytes(4 * 1152, 0), 0}});
+  ASSERT_EQ(strays.at(1).bytes.size(), 144u);
+  Stream spliced = frames;
+  spliced.insert(spliced.begin() + kStrayAt, {strays[1].bytes});
+  const Stream stock = run_elements("mpegaudioparse ! mpg123audiodec", kBareMpaCaps, {{join(spliced), 0}});
+  ASSERT_EQ(stock.size(), frames.size());
+
+  for (const Stream& pieces : {spliced, Stream{{join(spliced), 0}}}) {
+    SCOPED_TRACE(std::to_string(pieces.size()) + " pieces");
+    DecoderRig rig{kMpaDecoder, kBareMpaCaps};
+    rig.push_all(pieces);
+    rig.end_stream();
+    EXPECT_EQ(rig.posted_error, "");
+    EXPECT_THAT(rig.warnings, ElementsAre(testing::HasSubstr("8000 Hz")));
+    ASSERT_EQ(rig.output.size(), frames.size());
+    EXPECT_EQ(rig.times(), times_of(stock));
+    // Our library starts again at the change of format: the frame after the stray lacks its bit reservoir, and the
+    // next the overlap of the one before.
+    for (size_t i = 0; i < frames.size(); ++i) {
+      if (i != kStrayAt && i != kStrayAt + 1) {
+        EXPECT_EQ(rig.output[i].bytes, stock[i].bytes) << i;
+      }
+    }
+  }
+}
+
+TEST(MpaDecoder, EndsWithAnErrorWhenNothingOfTheStreamCanBeDecoded) {
+  const struct {
+    Bytes bytes;
+    const char* error;
+  } kCases[] = {
+      {random_bytes(5000, 1), "the stream holds no MPEG audio frame that this decoder can decode"},
+      {join(stock_mpeg_audio({3, 8000, 1}, 4)), "8000 Hz is not a rate that this decoder puts out"},
+      {{}, ""},
+  };
+  for (const auto& [bytes, error] : kCases) {
+    DecoderRig rig{kMpaDecoder, kBareMpaCaps};
+    if (!bytes.empty()) {
+      ASSERT_EQ(rig.push({bytes, 0}), GST_FLOW_OK);
+    }
+    rig.end_stream();
+    EXPECT_EQ(rig.posted_error, error);
+    EXPECT_TRUE(rig.output.empty());
+  }
+}
+
 }  // namespace
 }  // namespace test

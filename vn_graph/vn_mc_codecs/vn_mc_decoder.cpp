@@ -88,6 +88,7 @@ bool vn_mc_decoder::sink_event(GstPad*, EventPtr event) {
       break;
     case GST_EVENT_EOS:
       drain();
+      report_end();
       offer_caps();
       push_rest(true);
       stop_decoder();

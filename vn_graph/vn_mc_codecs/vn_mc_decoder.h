@@ -57,6 +57,8 @@ class vn_mc_decoder {
   virtual GstFlowReturn decode(Bytes data, GstClockTime pts, GstClockTime original_pts) = 0;
   // Offers the bytes to the library once and pushes what that completes. No bytes tell it that the input has ended.
   virtual Step step(Bytes data) = 0;
+  // At EOS, once the library has given all that it held: posts what went wrong with the stream as a whole.
+  virtual void report_end() {}
 
   // For change_state, given what the parent class made of the transition.
   GstStateChangeReturn after_transition(GstStateChange transition, GstStateChangeReturn result);

@@ -111,6 +111,9 @@ void vn_mc_mpa_decoder::forget_times() {
   frame_times.forget();
   input_times.clear();
   position = last_frame_end = 0;
+  decoded_any = false;
+  passed_over = GST_CLOCK_TIME_NONE;
+  refused_rate = 0;
 }
 
 void vn_mc_mpa_decoder::offer_caps() {
@@ -176,6 +179,13 @@ BufferPtr vn_mc_mpa_decoder::close_out_buffer() {
 }
 
 GstFlowReturn vn_mc_mpa_decoder::push_frame(BufferPtr frame, const aud_frame_hdr& header) {
+  const InputTimes input = input_of_frame(header);
+  const GstClockTime duration = header.samples_per_channel * GST_SECOND / header.sampling_rate;
+  // Under the caps of the stream around it the samples would be noise, and new caps would stop a live channel.
+  if (!gives_rate(header.sampling_rate)) return pass_over(header.sampling_rate, duration);
+  decoded_any = true;
+  passed_over = GST_CLOCK_TIME_NONE;
+
   if (!is_fixed(output_caps) || !check_decoded_header(&header)) {
     output_caps = negotiate_caps(&header);
     set_output_caps(output_caps);
@@ -187,15 +197,10 @@ GstFlowReturn vn_mc_mpa_decoder::push_frame(BufferPtr frame, const aud_frame_hdr
     pool = negotiate_memory(&header);
   }
 
-  const GstClockTime duration = header.samples_per_channel * GST_SECOND / header.sampling_rate;
-  GST_BUFFER_PTS(frame.get()) = time_of_frame(header, duration);
+  GST_BUFFER_PTS(frame.get()) =
+      frame_times.next(input.pts, GST_CLOCK_TIME_IS_VALID(input.dts) ? input.dts : segment_start(), duration);
   GST_BUFFER_DTS(frame.get()) = input_original_pts;
   GST_BUFFER_DURATION(frame.get()) = duration;
-  // The peer has refused this format. Under the caps of the previous one the samples would be noise.
-  if (!is_fixed(output_caps) && !gives_rate(header.sampling_rate)) {
-    const std::string reason = std::to_string(header.sampling_rate) + " Hz is not a rate that this decoder puts out";
-    return fail_stream(element, reason.c_str(), GST_FLOW_NOT_NEGOTIATED);
-  }
   if (!is_fixed(output_caps)) {
     GST_CAT_WARNING_OBJECT(category, element, "downstream takes no caps for %u Hz in %u channels", header.sampling_rate,
                            header.channels);
@@ -209,21 +214,44 @@ GstFlowReturn vn_mc_mpa_decoder::push_frame(BufferPtr frame, const aud_frame_hdr
   return gst_pad_push(src_pad.get(), frame.release());
 }
 
+// Like a damaged frame, one at such a rate takes no time of the output. Only a stream that has nothing else is refused.
+GstFlowReturn vn_mc_mpa_decoder::pass_over(uint32_t rate, GstClockTime duration) {
+  if (!GST_CLOCK_TIME_IS_VALID(passed_over)) {
+    GST_ELEMENT_WARNING(element, STREAM, DECODE,
+                        ("%u Hz is not a rate that this decoder puts out: its frames are passed over", rate),
+                        (nullptr));
+    passed_over = 0;
+  }
+  passed_over += duration;
+  refused_rate = rate;
+  return !decoded_any && passed_over >= kLongestStray ? refuse_rate() : GST_FLOW_OK;
+}
+
+GstFlowReturn vn_mc_mpa_decoder::refuse_rate() {
+  const std::string reason = std::to_string(refused_rate) + " Hz is not a rate that this decoder puts out";
+  return fail_stream(element, reason.c_str(), GST_FLOW_NOT_NEGOTIATED);
+}
+
+void vn_mc_mpa_decoder::report_end() {
+  if (decoded_any || position == 0) return;
+  if (refused_rate != 0) {
+    refuse_rate();
+  } else {
+    fail_stream(element, "the stream holds no MPEG audio frame that this decoder can decode");
+  }
+}
+
 // As a PES packet's PTS, an input's PTS is that of the first frame that begins in it. The library takes bytes up to the
 // end of each frame, so a frame begins its own size before the bytes taken so far.
-GstClockTime vn_mc_mpa_decoder::time_of_frame(const aud_frame_hdr& header, GstClockTime duration) {
+vn_mc_mpa_decoder::InputTimes vn_mc_mpa_decoder::input_of_frame(const aud_frame_hdr& header) {
   const uint64_t size = coded_size_of(header);
   const uint64_t start = size != 0 && size <= position ? position - size : last_frame_end;
   last_frame_end = position;
   while (input_times.size() > 1 && input_times[1].begin <= start) input_times.pop_front();
-
-  GstClockTime own = GST_CLOCK_TIME_NONE, stand_in = GST_CLOCK_TIME_NONE;
-  if (!input_times.empty() && input_times.front().begin <= start) {
-    InputTimes& input = input_times.front();
-    own = std::exchange(input.pts, GST_CLOCK_TIME_NONE);
-    stand_in = input.dts;
-  }
-  return frame_times.next(own, GST_CLOCK_TIME_IS_VALID(stand_in) ? stand_in : segment_start(), duration);
+  if (input_times.empty() || input_times.front().begin > start)
+    return {start, GST_CLOCK_TIME_NONE, GST_CLOCK_TIME_NONE};
+  InputTimes& input = input_times.front();
+  return {input.begin, std::exchange(input.pts, GST_CLOCK_TIME_NONE), input.dts};
 }
 
 CapsPtr vn_mc_mpa_decoder::negotiate_caps(const aud_frame_hdr* header) const {

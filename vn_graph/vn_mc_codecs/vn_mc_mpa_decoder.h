@@ -52,7 +52,9 @@ class vn_mc_mpa_decoder final : public vn_mc_decoder {
   vn_gst::BufferPtr close_out_buffer();
   // What downstream answered, or NOT_NEGOTIATED when it takes no caps for the frame.
   GstFlowReturn push_frame(vn_gst::BufferPtr frame, const aud_frame_hdr& header);
-  GstClockTime time_of_frame(const aud_frame_hdr& header, GstClockTime duration);
+  GstFlowReturn pass_over(uint32_t rate, GstClockTime duration);
+  GstFlowReturn refuse_rate();
+  void report_end() override;
   void forget_times();
 
   StreamFormat expected;         // What was negotiated last, read once for all frames.
@@ -72,6 +74,15 @@ class vn_mc_mpa_decoder final : public vn_mc_decoder {
   uint64_t position = 0;                      // Bytes given to the library since it started.
   uint64_t last_frame_end = 0;
   vn_gst::ImpliedTime frame_times;
+  // The input in which a frame began. Its PTS is cleared there, so that no later frame takes it.
+  InputTimes input_of_frame(const aud_frame_hdr& header);
+
+  // Since the library started. More frames at a rate that is not ours than a stray could be, and nothing else yet: the
+  // stream has nothing for this decoder.
+  static constexpr GstClockTime kLongestStray = GST_SECOND;
+  bool decoded_any = false;
+  GstClockTime passed_over = GST_CLOCK_TIME_NONE;  // The run of such frames in their own time, none outside a run.
+  uint32_t refused_rate = 0;                       // Of the last of them.
 };
 
 using _GstVnmcmpadecoder = vn_mc_shell<vn_mc_mpa_decoder>;

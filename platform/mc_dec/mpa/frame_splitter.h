@@ -27,13 +27,17 @@ class FrameSplitter {
   enum class End { kInsideInput, kWithInput, kWithStream };
   enum class Verdict { kFrame, kNoFrame, kUndecided };
 
-  Verdict judge(size_t start, size_t input_start, End end) const;
+  // Gives the frame's size with kFrame.
+  Verdict judge(size_t start, size_t input_start, End end, size_t& frame_size) const;
+  bool has_header_at(size_t at, uint32_t word) const;
+  size_t distance_to_next_header(size_t start, uint32_t word, size_t padding) const;
   bool has_last_format(size_t start) const;
 
   std::vector<uint8_t> window_;  // The bytes held from earlier calls, then a look at the input.
   size_t spent_ = 0;             // The front of the window that is done with.
   bool in_step_ = true;          // A frame is due at the first byte that is not spent.
   uint32_t last_header_ = 0;
+  size_t free_size_ = 0;  // Of the last frame without its padding, when its bit rate is free.
 };
 
 }  // namespace mc_dec

@@ -31,6 +31,15 @@ bool is_information_frame(const AudioFrame& frame) {
   return has_tag(tag_at, "Xing") || has_tag(tag_at, "Info") || has_tag(4 + 32, "VBRI");
 }
 
+// The length that a free bit rate gives every frame of the stream, without the header and the padding slot; 0 for a
+// bit rate of the table.
+size_t free_format_size(const AudioFrame& frame) {
+  const uint32_t word = frame.header.header_word;
+  if ((word >> 12 & 15) != 0) return 0;
+  const size_t padding = (word >> 9 & 1) * (frame.header.layer_code == kMpaLayerCode1 ? 4 : 1);
+  return frame.bytes.size() - padding - 4;
+}
+
 class MpaDecoder {
  public:
   MpaDecoder() {
@@ -74,8 +83,14 @@ class MpaDecoder {
  private:
   // A frame that does not decode, or does not fit the output area, is lost.
   bool decode_frame(const AudioFrame& frame) {
-    // The filter bank and the bit reservoir of Layer III must not carry anything across a break.
-    if (!frame.continues || !running_) mpg123_open_feed(codec_.get());
+    // The filter bank and the bit reservoir of Layer III must not carry anything across a break. libmpg123 takes the
+    // length of free-format frames only as it opens a stream, and would otherwise wait for the next frame to learn it.
+    const size_t free_size = free_format_size(frame);
+    if (!frame.continues || !running_ || free_size != free_size_) {
+      mpg123_param(codec_.get(), MPG123_FREEFORMAT_SIZE, free_size != 0 ? long(free_size) : -1, 0);
+      mpg123_open_feed(codec_.get());
+      free_size_ = free_size;
+    }
     const bool starts_stream = !frame.continues;
     running_ = false;
     if (starts_stream && is_information_frame(frame)) return false;  // It has no sound, and the next frame does.
@@ -99,6 +114,7 @@ class MpaDecoder {
   FrameSplitter splitter_;
   std::unique_ptr<mpg123_handle, decltype(&mpg123_delete)> codec_{mpg123_new(nullptr, nullptr), mpg123_delete};
   bool running_ = false;  // The codec has decoded the previous frame.
+  size_t free_size_ = 0;  // What the codec's stream was opened with.
   audio_out_desc* output_ = nullptr;
   bool ready_ = false;
   aud_frame_hdr header_{};
