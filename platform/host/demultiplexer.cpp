@@ -41,6 +41,13 @@ class Demultiplexer {
     gst_pad_link(pad, sink);
   }
 
+  // tsdemux carries the end of the stream only on its pads, and has none before the first PMT.
+  void end_unlinked_branches() const {
+    for (GstPad* sink : {video_sink_, audio_sink_}) {
+      if (!gst_pad_is_linked(sink)) gst_pad_send_event(sink, gst_event_new_eos());
+    }
+  }
+
   // tsdemux tells of each PES header that it reads in a message.
   void note(const GstStructure* report) {
     guint pid = 0;
@@ -88,6 +95,13 @@ class Demultiplexer {
 
 void on_pad_added(GstElement* tsdemux, GstPad* pad, gpointer) { Demultiplexer::of(tsdemux).link(pad); }
 
+GstPadProbeReturn on_event(GstPad* sink, GstPadProbeInfo* info, gpointer) {
+  if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
+    Demultiplexer::of(GST_PAD_PARENT(sink)).end_unlinked_branches();
+  }
+  return GST_PAD_PROBE_OK;
+}
+
 void on_element_message(GstBus*, GstMessage* message, gpointer tsdemux) {
   if (GST_MESSAGE_SRC(message) == tsdemux) Demultiplexer::of(tsdemux).note(gst_message_get_structure(message));
 }
@@ -99,6 +113,8 @@ void attach_demultiplexer(GstElement* tsdemux, GstPad* video_sink, GstPad* audio
                          [](gpointer data) { delete static_cast<Demultiplexer*>(data); });
   g_object_set(tsdemux, "emit-stats", TRUE, nullptr);
   g_signal_connect(tsdemux, "pad-added", G_CALLBACK(on_pad_added), nullptr);
+  const ObjectPtr<GstPad> sink{gst_element_get_static_pad(tsdemux, "sink")};
+  gst_pad_add_probe(sink.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, on_event, nullptr, nullptr);
 
   const ObjectPtr<GstBus> bus{gst_element_get_bus(GST_ELEMENT_PARENT(tsdemux))};
   gst_bus_enable_sync_message_emission(bus.get());

@@ -1,10 +1,14 @@
 // The stand-in host: runs one channel from test picture to decoded picture and checks that nothing is lost.
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -19,20 +23,45 @@ struct Options {
   const host::Encoder* encoder = &host::kEncoders[0];
 };
 
-bool parse_option(std::string_view name, std::string_view value, Options& options) {
-  if (name == "--seconds") {
-    const auto [end, error] = std::from_chars(value.begin(), value.end(), options.seconds);
-    return error == std::errc{} && end == value.end() && options.seconds > 0;
+// Says what is wrong with the options, in the same words as the run script, or nothing.
+std::string parse_options(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; i += 2) {
+    const std::string name = argv[i];
+    if (name != "--seconds" && name != "--encoder") {
+      const bool joined = name.starts_with("--") && name.find('=') != std::string::npos;
+      return "unknown option: " + name + (joined ? "; options take the form --name value" : "");
+    }
+    if (i + 1 == argc) return name + " needs a value";
+
+    const std::string_view value = argv[i + 1];
+    if (name == "--seconds") {
+      const auto [end, error] = std::from_chars(value.begin(), value.end(), options.seconds);
+      const bool whole = error == std::errc{} && end == value.end() && value.size() <= 9 && value[0] != '0';
+      if (!whole) return "bad value for --seconds: '" + std::string{value} + "' (a whole number of seconds)";
+      continue;
+    }
+    const auto encoder = std::ranges::find(host::kEncoders, value, &host::Encoder::element);
+    if (encoder == std::end(host::kEncoders)) {
+      return "bad value for --encoder: '" + std::string{value} + "' (" + host::kEncoders[0].element + " or " +
+             host::kEncoders[1].element + ")";
+    }
+    options.encoder = encoder;
   }
-  for (const host::Encoder& encoder : host::kEncoders) {
-    if (name != "--encoder" || value != encoder.element) continue;
-    options.encoder = &encoder;
-    return true;
-  }
-  return false;
+  return "";
 }
 
 std::atomic<bool> interrupted = false;
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
+
+// The first Ctrl-C ends the stream and checks what arrived. A second one, or a SIGTERM, ends the process at once,
+// with the status of that signal.
+void on_signal(int signal) {
+  if (signal == SIGINT && !interrupted.exchange(true)) return;
+  constexpr std::string_view kText = "run: stopped at once, without checking for losses\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kText.data(), kText.size());
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
 
 void print_statistics(unsigned second, const host::Sender& sender, const host::Receiver& receiver) {
   std::printf("%3u s  pictures %" PRIu64 "/%" PRIu64 "  audio %" PRIu64 "/%" PRIu64, second,
@@ -86,16 +115,13 @@ void run_channel(const Options& options) {
 
 int main(int argc, char** argv) {
   Options options;
-  for (int i = 1; i < argc; i += 2) {
-    if (i + 1 == argc || !parse_option(argv[i], argv[i + 1], options)) {
-      std::fprintf(stderr, "run: bad option or value: %s '%s' (see ./run --help)\n", argv[i],
-                   i + 1 < argc ? argv[i + 1] : "");
-      return 2;
-    }
+  if (const std::string wrong = parse_options(argc, argv, options); !wrong.empty()) {
+    std::fprintf(stderr, "run: %s (see ./run --help)\n", wrong.c_str());
+    return 2;
   }
 
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  for (const int signal : {SIGINT, SIGTERM}) std::signal(signal, [](int) { interrupted = true; });
+  for (const int signal : {SIGINT, SIGTERM}) std::signal(signal, on_signal);
   // The Intel plug-in needs this process's CreateVAEnvDRM, which GStreamer's scanner process lacks.
   gst_registry_fork_set_enabled(FALSE);
   gst_init(nullptr, nullptr);
