@@ -54,5 +54,11 @@ int main(int argc, char** argv) {
     gst_init(nullptr, nullptr);
     g_log_set_default_handler(fail_on_complaint, nullptr);
   }
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+#ifdef __SANITIZE_ADDRESS__
+  // Before the libraries' destructors: one of them takes thread-local storage only then, in a block that the leak
+  // checker can mistake for another layout and crash on.
+  if (!only_lists) __lsan_do_leak_check();
+#endif
+  return result;
 }
