@@ -193,6 +193,27 @@ TEST(AvcEncoder, DetectsASceneChangeOnlyWhenAsked) {
   EXPECT_EQ(types_of(AvcEncoder{"reodering-delay=1 vcsd-mode=true"}.encode(kSmall, 9, cut)), "IPPPPPIPP");
 }
 
+// As the Intel element decides it: a unit of an I or IDR picture is a key unit, every other one a delta unit. An open
+// picture group has I pictures that are not IDR pictures.
+TEST(AvcEncoder, FlagsAllButTheUnitsOfIPicturesAsDeltaUnits) {
+  const std::tuple<const char*, Edit, int> rows[] = {
+      {"gop-length=12", {}, 4},
+      {"gop-length=12", [](auto& settings) { settings.isolated_gops = 0; }, 1},
+      {"gop-length=1 reodering-delay=1", {}, 40},
+  };
+  for (const auto& [properties, edit, idr_pictures] : rows) {
+    AvcEncoder encoder{properties, edit};
+    std::string types = types_of(encoder.encode(kSmall, 40));
+    for (char& type : types) type = type == 'I' ? 'I' : '.';
+    std::vector<EncoderHarness::Output> shown = encoder.outputs;
+    std::ranges::sort(shown, {}, &EncoderHarness::Output::pts);
+    std::string flags;
+    for (const auto& output : shown) flags += output.delta_unit ? '.' : 'I';
+    EXPECT_EQ(flags, types) << properties << ", " << idr_pictures << " IDR pictures";
+    EXPECT_EQ(encoder.count_units(kIdrUnit), idr_pictures) << properties;
+  }
+}
+
 TEST(AvcEncoder, KeepsConstantQuantizers) {
   const Pictures pictures = AvcEncoder{"bitrate-mode=cqt quant-i=18 quant-p=23 quant-b=30"}.encode(kSmall, 5, noise);
   ASSERT_EQ(types_of(pictures), "IBBBP");
@@ -277,7 +298,7 @@ TEST(AvcEncoder, DecodingTimesAreAFrameApartBehindAPyramidAndNeverPassThePresent
     const GstClockTime shown_first = std::max(first, 2) * kFrameDuration;
     EXPECT_EQ(encoder.outputs[0].pts, shown_first);
     for (int i = 0; i < 40; ++i) {
-      const auto& [bytes, pts, dts] = encoder.outputs[i];
+      const auto& [bytes, pts, dts, delta_unit] = encoder.outputs[i];
       EXPECT_LE(dts, pts) << i;
       EXPECT_EQ(dts, shown_first + (i - 2) * GstClockTimeDiff{kFrameDuration}) << i;
     }

@@ -17,6 +17,7 @@ class EncoderHarness {
     Bytes bytes;
     GstClockTime pts;
     GstClockTime dts;
+    bool delta_unit;
   };
 
   // `description` is a factory name with properties, in gst-launch syntax.
@@ -78,7 +79,8 @@ class EncoderHarness {
     auto& self = *static_cast<EncoderHarness*>(data);
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
       GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-      self.outputs.push_back({bytes_of(buffer), buffer->pts, buffer->dts});
+      self.outputs.push_back(
+          {bytes_of(buffer), buffer->pts, buffer->dts, GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)});
       self.log += GST_BUFFER_PTS_IS_VALID(buffer) ? std::to_string(buffer->pts / GST_MSECOND) : "untimed";
     } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); event->type == GST_EVENT_CUSTOM_DOWNSTREAM) {
       self.log += gst_structure_get_name(gst_event_get_structure(event));

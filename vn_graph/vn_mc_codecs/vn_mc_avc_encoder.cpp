@@ -6,6 +6,7 @@
 
 #include "gst_support/mapped_buffer.h"
 #include "gst_support/video_caps.h"
+#include "vnsdk/VNH264Units.h"
 #include "vnsdk/VNText.h"
 
 GstDebugCategory* gst_vnmcavcencoder_debug_category = nullptr;
@@ -44,6 +45,17 @@ unsigned reordering_depth(const h264_v_settings& settings) {
   const auto b_frames = static_cast<unsigned>(std::max(settings.reordering_delay - 1, 0));
   if (b_frames == 0) return 0;
   return settings.b_slice_pyramid ? std::bit_width(b_frames) : 1;
+}
+
+// As the Intel element and the stock encoders flag them: muxers and segmenters find their random access points by it.
+void flag_delta_unit(GstBuffer* buffer) {
+  bool key = false;
+  if (const vn_gst::MappedBuffer unit{buffer, GST_MAP_READ}) key = VNSDK::is_h264_key_unit(unit.bytes());
+  if (key) {
+    GST_BUFFER_FLAG_UNSET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+  } else {
+    GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+  }
 }
 
 guint coded_picture_buffer_bytes(const h264_v_settings& settings) {
@@ -386,6 +398,7 @@ void vn_mc_avc_encoder::frame_encoded(vn_gst::BufferPtr buffer) {
     pts = time_shift_.apply(pts);
     GST_BUFFER_DTS(buffer.get()) = decode_clock_.next(pts);
   }
+  flag_delta_unit(buffer.get());
   const GstFlowReturn flow = gst_pad_push(src_pad_.get(), buffer.release());
   if (flow == GST_FLOW_OK || flow == GST_FLOW_FLUSHING) return;
   refusal_.note(flow);
