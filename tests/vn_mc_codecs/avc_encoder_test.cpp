@@ -348,23 +348,32 @@ TEST(AvcEncoder, FlushDiscardsTheFramesInside) {
   EXPECT_EQ(read_h264(encoder.stream()).size(), 2u);
 }
 
-TEST(AvcEncoder, ImpossibleFormatsAndSettingsRefuseFramesUntilBetterCapsCome) {
+// The frame that meets the refusal takes its reason upstream. The library prints its own as well.
+TEST(AvcEncoder, ImpossibleFormatsAndSettingsRefuseFramesWithTheReasonUntilBetterCapsCome) {
   const std::string caps = kSmall.caps();
-  const std::tuple<std::string, Edit, const char*> rows[] = {
-      {caps + ",interlace-mode=mixed", {}, ""},
-      {caps + ",width=1,height=1", {}, "width is out of range"},
-      {caps + ",width=175", {}, "whole number of chroma samples"},
-      {caps, [](auto& settings) { settings.chroma_format = kH264Chroma422; }, "profile has no 4:2:2"},
-      {caps, [](auto& settings) { settings.reordering_delay = 40001; }, "B-frames is out of range"},
-      {caps, [](auto& settings) { settings.bit_rate = -5; }, "bit rate is out of range"},
-      {caps, [](auto& settings) { settings.bit_rate_buffer_size = -5; }, "buffer size is out of range"},
+  const std::tuple<std::string, Edit, const char*, const char*> rows[] = {
+      {caps + ",interlace-mode=mixed", {}, "", "only interleaved interlace mode supported"},
+      {caps + ",width=1,height=1", {}, "1x1p25.00", "the width is out of range"},
+      {caps + ",width=175", {}, "175x144p25.00", "the picture is no whole number of chroma samples"},
+      {caps, [](auto& settings) { settings.chroma_format = kH264Chroma422; }, "176x144p25.00",
+       "the profile has no 4:2:2"},
+      {caps, [](auto& settings) { settings.reordering_delay = 40001; }, "176x144p25.00",
+       "the number of B-frames is out of range"},
+      {caps, [](auto& settings) { settings.bit_rate = -5; }, "176x144p25.00", "the bit rate is out of range"},
+      {caps, [](auto& settings) { settings.bit_rate_buffer_size = -5; }, "176x144p25.00",
+       "the buffer size is out of range"},
   };
   const h264_v_settings sound = AvcEncoder{}.settings();
-  for (const auto& [bad_caps, edit, message] : rows) {
+  for (const auto& [bad_caps, edit, format, reason] : rows) {
     AvcEncoder encoder{"", edit};
-    EXPECT_THAT(printed_by([&] { encoder.start(bad_caps); }), HasSubstr(message));
-    EXPECT_EQ(encoder.push(frame_buffer(moving_pattern(kSmall, 0), 0)), GST_FLOW_NOT_NEGOTIATED) << bad_caps << message;
-    EXPECT_TRUE(encoder.take_error());
+    const std::string printed = printed_by([&] { encoder.start(bad_caps); });
+    EXPECT_EQ(encoder.push(frame_buffer(moving_pattern(kSmall, 0), 0)), GST_FLOW_NOT_NEGOTIATED) << bad_caps << reason;
+    const bool from_library = *format != '\0';
+    EXPECT_EQ(encoder.take_error_text(),
+              from_library ? "cannot init codec settings for format (" + std::string{format} + "): " + reason : reason);
+    if (from_library) {
+      EXPECT_THAT(printed, HasSubstr(std::string{"vn_mc_avc_encoder error: "} + reason));
+    }
 
     g_object_set(encoder.element(), "codec-settings", &sound, nullptr);
     encoder.encode(kSmall, 1);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,16 @@ class EncoderHarness {
     const vn_gst::CapsPtr caps{gst_pad_get_current_caps(harness_->sinkpad)};
     return caps && gst_caps_is_subset(caps.get(), vn_gst::CapsPtr{gst_caps_from_string(expected.c_str())}.get());
   }
-  bool take_error() {
-    return vn_gst::Owned<GstMessage>{gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR)} != nullptr;
+  bool take_error() { return take_error_text().has_value(); }
+  // The text of the next ERROR on the bus.
+  std::optional<std::string> take_error_text() {
+    const vn_gst::Owned<GstMessage> message{gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR)};
+    if (!message) return std::nullopt;
+    GError* error = nullptr;
+    gst_message_parse_error(message.get(), &error, nullptr);
+    std::string text = error->message;
+    g_error_free(error);
+    return text;
   }
 
   Bytes stream() const {
