@@ -4,6 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "vnsdk/VNH264Units.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/pixdesc.h>
@@ -118,19 +120,10 @@ std::string types_of(const std::vector<H264Picture>& pictures) {
 }
 
 std::vector<NalUnit> nal_units_of(std::span<const uint8_t> stream) {
-  constexpr uint8_t kStartCode[] = {0, 0, 1};
-  const auto next_start = [&](auto from) { return std::search(from, stream.end(), kStartCode, kStartCode + 3); };
-
   std::vector<NalUnit> units;
-  for (auto start = next_start(stream.begin()); stream.end() - start > 3;) {
-    NalUnit unit{start[3] & 0x1F, start[3] >> 5, {}};
-    const auto end = next_start(start + 4);
-    for (auto byte = start + 4; byte != end; ++byte) {
-      if (byte[0] != 3 || byte[-1] != 0 || byte[-2] != 0) unit.payload.push_back(*byte);
-    }
-    while (!unit.payload.empty() && unit.payload.back() == 0) unit.payload.pop_back();
-    units.push_back(std::move(unit));
-    start = end;
+  VNSDK::H264UnitReader reader{stream};
+  while (const std::optional<VNSDK::H264NalUnit> unit = reader.next()) {
+    units.push_back({unit->type, unit->ref_idc, VNSDK::h264_payload(unit->escaped)});
   }
   return units;
 }

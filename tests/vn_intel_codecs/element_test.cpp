@@ -215,7 +215,7 @@ TEST(IntelAvcElement, RefusesASizeOfPartChromaSamplesAsTheCodecLibraryEncoderDoe
     return std::pair{result, caps ? std::string{vn_gst::TextPtr{gst_caps_to_string(caps.get())}.get()} : ""};
   };
   const auto [codec_library, codec_library_caps] = run("vnmcavcencoder", 721, 577);
-  EXPECT_NE(codec_library, "");
+  EXPECT_THAT(codec_library, HasSubstr("the picture is no whole number of chroma samples"));
   EXPECT_EQ(codec_library_caps, "");
 
   const auto [intel, intel_caps] = run("vn_intel_avc_encoder", 721, 577);

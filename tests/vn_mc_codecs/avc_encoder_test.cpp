@@ -193,6 +193,27 @@ TEST(AvcEncoder, DetectsASceneChangeOnlyWhenAsked) {
   EXPECT_EQ(types_of(AvcEncoder{"reodering-delay=1 vcsd-mode=true"}.encode(kSmall, 9, cut)), "IPPPPPIPP");
 }
 
+// As the Intel element decides it: a unit of an I or IDR picture is a key unit, every other one a delta unit. An open
+// picture group has I pictures that are not IDR pictures.
+TEST(AvcEncoder, FlagsAllButTheUnitsOfIPicturesAsDeltaUnits) {
+  const std::tuple<const char*, Edit, int> rows[] = {
+      {"gop-length=12", {}, 4},
+      {"gop-length=12", [](auto& settings) { settings.isolated_gops = 0; }, 1},
+      {"gop-length=1 reodering-delay=1", {}, 40},
+  };
+  for (const auto& [properties, edit, idr_pictures] : rows) {
+    AvcEncoder encoder{properties, edit};
+    std::string types = types_of(encoder.encode(kSmall, 40));
+    for (char& type : types) type = type == 'I' ? 'I' : '.';
+    std::vector<EncoderHarness::Output> shown = encoder.outputs;
+    std::ranges::sort(shown, {}, &EncoderHarness::Output::pts);
+    std::string flags;
+    for (const auto& output : shown) flags += output.delta_unit ? '.' : 'I';
+    EXPECT_EQ(flags, types) << properties << ", " << idr_pictures << " IDR pictures";
+    EXPECT_EQ(encoder.count_units(kIdrUnit), idr_pictures) << properties;
+  }
+}
+
 TEST(AvcEncoder, KeepsConstantQuantizers) {
   const Pictures pictures = AvcEncoder{"bitrate-mode=cqt quant-i=18 quant-p=23 quant-b=30"}.encode(kSmall, 5, noise);
   ASSERT_EQ(types_of(pictures), "IBBBP");
@@ -277,7 +298,7 @@ TEST(AvcEncoder, DecodingTimesAreAFrameApartBehindAPyramidAndNeverPassThePresent
     const GstClockTime shown_first = std::max(first, 2) * kFrameDuration;
     EXPECT_EQ(encoder.outputs[0].pts, shown_first);
     for (int i = 0; i < 40; ++i) {
-      const auto& [bytes, pts, dts] = encoder.outputs[i];
+      const auto& [bytes, pts, dts, delta_unit] = encoder.outputs[i];
       EXPECT_LE(dts, pts) << i;
       EXPECT_EQ(dts, shown_first + (i - 2) * GstClockTimeDiff{kFrameDuration}) << i;
     }
@@ -327,23 +348,32 @@ TEST(AvcEncoder, FlushDiscardsTheFramesInside) {
   EXPECT_EQ(read_h264(encoder.stream()).size(), 2u);
 }
 
-TEST(AvcEncoder, ImpossibleFormatsAndSettingsRefuseFramesUntilBetterCapsCome) {
+// The frame that meets the refusal takes its reason upstream. The library prints its own as well.
+TEST(AvcEncoder, ImpossibleFormatsAndSettingsRefuseFramesWithTheReasonUntilBetterCapsCome) {
   const std::string caps = kSmall.caps();
-  const std::tuple<std::string, Edit, const char*> rows[] = {
-      {caps + ",interlace-mode=mixed", {}, ""},
-      {caps + ",width=1,height=1", {}, "width is out of range"},
-      {caps + ",width=175", {}, "whole number of chroma samples"},
-      {caps, [](auto& settings) { settings.chroma_format = kH264Chroma422; }, "profile has no 4:2:2"},
-      {caps, [](auto& settings) { settings.reordering_delay = 40001; }, "B-frames is out of range"},
-      {caps, [](auto& settings) { settings.bit_rate = -5; }, "bit rate is out of range"},
-      {caps, [](auto& settings) { settings.bit_rate_buffer_size = -5; }, "buffer size is out of range"},
+  const std::tuple<std::string, Edit, const char*, const char*> rows[] = {
+      {caps + ",interlace-mode=mixed", {}, "", "only interleaved interlace mode supported"},
+      {caps + ",width=1,height=1", {}, "1x1p25.00", "the width is out of range"},
+      {caps + ",width=175", {}, "175x144p25.00", "the picture is no whole number of chroma samples"},
+      {caps, [](auto& settings) { settings.chroma_format = kH264Chroma422; }, "176x144p25.00",
+       "the profile has no 4:2:2"},
+      {caps, [](auto& settings) { settings.reordering_delay = 40001; }, "176x144p25.00",
+       "the number of B-frames is out of range"},
+      {caps, [](auto& settings) { settings.bit_rate = -5; }, "176x144p25.00", "the bit rate is out of range"},
+      {caps, [](auto& settings) { settings.bit_rate_buffer_size = -5; }, "176x144p25.00",
+       "the buffer size is out of range"},
   };
   const h264_v_settings sound = AvcEncoder{}.settings();
-  for (const auto& [bad_caps, edit, message] : rows) {
+  for (const auto& [bad_caps, edit, format, reason] : rows) {
     AvcEncoder encoder{"", edit};
-    EXPECT_THAT(printed_by([&] { encoder.start(bad_caps); }), HasSubstr(message));
-    EXPECT_EQ(encoder.push(frame_buffer(moving_pattern(kSmall, 0), 0)), GST_FLOW_NOT_NEGOTIATED) << bad_caps << message;
-    EXPECT_TRUE(encoder.take_error());
+    const std::string printed = printed_by([&] { encoder.start(bad_caps); });
+    EXPECT_EQ(encoder.push(frame_buffer(moving_pattern(kSmall, 0), 0)), GST_FLOW_NOT_NEGOTIATED) << bad_caps << reason;
+    const bool from_library = *format != '\0';
+    EXPECT_EQ(encoder.take_error_text(),
+              from_library ? "cannot init codec settings for format (" + std::string{format} + "): " + reason : reason);
+    if (from_library) {
+      EXPECT_THAT(printed, HasSubstr(std::string{"vn_mc_avc_encoder error: "} + reason));
+    }
 
     g_object_set(encoder.element(), "codec-settings", &sound, nullptr);
     encoder.encode(kSmall, 1);

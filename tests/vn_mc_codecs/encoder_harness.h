@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class EncoderHarness {
     Bytes bytes;
     GstClockTime pts;
     GstClockTime dts;
+    bool delta_unit;
   };
 
   // `description` is a factory name with properties, in gst-launch syntax.
@@ -60,8 +62,16 @@ class EncoderHarness {
     const vn_gst::CapsPtr caps{gst_pad_get_current_caps(harness_->sinkpad)};
     return caps && gst_caps_is_subset(caps.get(), vn_gst::CapsPtr{gst_caps_from_string(expected.c_str())}.get());
   }
-  bool take_error() {
-    return vn_gst::Owned<GstMessage>{gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR)} != nullptr;
+  bool take_error() { return take_error_text().has_value(); }
+  // The text of the next ERROR on the bus.
+  std::optional<std::string> take_error_text() {
+    const vn_gst::Owned<GstMessage> message{gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR)};
+    if (!message) return std::nullopt;
+    GError* error = nullptr;
+    gst_message_parse_error(message.get(), &error, nullptr);
+    std::string text = error->message;
+    g_error_free(error);
+    return text;
   }
 
   Bytes stream() const {
@@ -78,7 +88,8 @@ class EncoderHarness {
     auto& self = *static_cast<EncoderHarness*>(data);
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
       GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-      self.outputs.push_back({bytes_of(buffer), buffer->pts, buffer->dts});
+      self.outputs.push_back(
+          {bytes_of(buffer), buffer->pts, buffer->dts, GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)});
       self.log += GST_BUFFER_PTS_IS_VALID(buffer) ? std::to_string(buffer->pts / GST_MSECOND) : "untimed";
     } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); event->type == GST_EVENT_CUSTOM_DOWNSTREAM) {
       self.log += gst_structure_get_name(gst_event_get_structure(event));

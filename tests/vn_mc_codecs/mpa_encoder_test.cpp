@@ -134,7 +134,7 @@ TEST(MpaEncoder, Layer1CrcCoversTheHeaderAndTheBitAllocationOfEachMode) {
     constexpr double kLowAndShared[] = {1000, 15370};
     encoder.push(make_buffer(tones(44100, 2, 8 * 384, kLowAndShared), 0));
     ASSERT_EQ(encoder.outputs.size(), 8u);
-    for (const auto& [bytes, pts, dts] : encoder.outputs) {
+    for (const auto& [bytes, pts, dts, delta_unit] : encoder.outputs) {
       const AVCRC* table = av_crc_get_table(AV_CRC_16_ANSI);
       const uint16_t crc = av_crc(table, av_crc(table, 0xFFFF, &bytes[2], 2), &bytes[6], allocations / 2);
       EXPECT_EQ(GUINT16_SWAP_LE_BE(crc), GST_READ_UINT16_BE(&bytes[4])) << "mode " << mode << " at " << pts;

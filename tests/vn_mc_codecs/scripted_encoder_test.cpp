@@ -14,13 +14,16 @@ namespace {
 struct Script {
   std::string failing_call;
   std::string calls;
+  const codec_callbacks* callbacks = nullptr;  // Those of the last check or instance, which hear why a call fails.
   bufstream* stream = nullptr;
   std::vector<enc_user_data*> held;  // Every frame stays inside until the done call.
   std::vector<std::optional<std::pair<uint64_t, uint64_t>>> frame_times;
 
   bool call(const std::string& name) {
     calls += name + " ";
-    return name != failing_call;
+    if (name != failing_call) return true;
+    if (callbacks) callbacks->error(callbacks->context, "the script fails %s", name.c_str());
+    return false;
   }
 } script;
 
@@ -31,10 +34,13 @@ Handle* new_instance() {
 
 }  // namespace
 
-int32_t h264OutVideoChkSettings(const codec_callbacks*, h264_v_settings*, uint32_t, int32_t) {
+int32_t h264OutVideoChkSettings(const codec_callbacks* callbacks, h264_v_settings*, uint32_t, int32_t) {
+  script.callbacks = callbacks;
   return script.call("check") ? 2 : 1;
 }
-h264_v_encoder* h264OutVideoNew(const codec_callbacks*, const h264_v_settings*, int32_t, int32_t, int32_t, int32_t) {
+h264_v_encoder* h264OutVideoNew(const codec_callbacks* callbacks, const h264_v_settings*, int32_t, int32_t, int32_t,
+                                int32_t) {
+  script.callbacks = callbacks;
   return new_instance<h264_v_encoder>();
 }
 int32_t h264OutVideoInit(h264_v_encoder*, bufstream* stream, const h264_option* options) {
@@ -87,10 +93,12 @@ struct ScriptedLibrary : testing::Test {
   ScriptedLibrary() { script = {}; }
 };
 
-TEST_F(ScriptedLibrary, FailedVideoRestartEndsTheOldInstanceAndRefusesFrames) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"check", "done free check "}, {"new", "done free check new "}, {"init", "done free check new init free "}};
-  for (const auto& [failing_call, calls] : cases) {
+TEST_F(ScriptedLibrary, FailedVideoRestartEndsTheOldInstanceAndRefusesFramesWithTheReason) {
+  const std::tuple<const char*, const char*, std::string> cases[] = {
+      {"check", "done free check ", "cannot init codec settings for format (2x2p25.00): the script fails check"},
+      {"new", "done free check new ", "cannot create codec: the script fails new"},
+      {"init", "done free check new init free ", "cannot init codec: the script fails init"}};
+  for (const auto& [failing_call, calls, error] : cases) {
     script = {};
     EncoderHarness encoder{"vnmcavcencoder"};
     encoder.start(kVideoCaps);
@@ -99,7 +107,7 @@ TEST_F(ScriptedLibrary, FailedVideoRestartEndsTheOldInstanceAndRefusesFrames) {
     EXPECT_TRUE(encoder.push_caps(kVideoCaps));
     EXPECT_FALSE(encoder.take_error());
     EXPECT_EQ(encoder.push(frame()), GST_FLOW_NOT_NEGOTIATED);
-    EXPECT_TRUE(encoder.take_error());
+    EXPECT_EQ(encoder.take_error_text(), error);
     EXPECT_EQ(script.calls, calls);
   }
 }

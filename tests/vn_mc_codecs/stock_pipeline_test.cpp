@@ -1,6 +1,7 @@
 // The codec-library elements among stock elements, as a user puts them together: rewinds, flushing seeks,
 // demultiplexers and refusals. Each result is held against what stock elements do in the same pipeline.
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "support/printed_by.h"
 #include "support/recorder.h"
 #include "support/ts_builder.h"
+#include "vnsdk/VNText.h"
 
 namespace test {
 namespace {
@@ -176,6 +178,51 @@ TEST(StockPipelines, CapsRefusedBehindAnyCodecElementEndTheStreamAsBehindStockOn
       EXPECT_THAT(Pipeline{description}.play_to_end(), HasSubstr("reason not-negotiated")) << description;
     }
   }
+}
+
+const char* const kStockAndOurAvcEncoders[] = {"videoconvert ! x264enc key-int-max=33", "vnmcavcencoder gop-length=33"};
+
+// Muxers find their random access points by the flag, and segmenters where they may cut.
+TEST(StockPipelines, TheAvcEncoderFlagsAllButItsKeyUnitsAsDeltaUnitsAsTheStockEncoder) {
+  load_plugin("vnmccodecs");
+  for (const char* encoder : kStockAndOurAvcEncoders) {
+    const Pipeline pipeline{
+        "videotestsrc num-buffers=40 ! video/x-raw,format=UYVY,width=176,height=144,framerate=25/1 ! " +
+        std::string{encoder} + " name=codec ! fakesink"};
+    std::string flags;  // In coding order.
+    const vn_gst::PadPtr pad{gst_element_get_static_pad(pipeline["codec"], "src")};
+    gst_pad_add_probe(
+        pad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo* info, gpointer record) {
+          const bool delta = GST_BUFFER_FLAG_IS_SET(GST_PAD_PROBE_INFO_BUFFER(info), GST_BUFFER_FLAG_DELTA_UNIT);
+          *static_cast<std::string*>(record) += delta ? '.' : 'K';
+          return GST_PAD_PROBE_OK;
+        },
+        &flags, nullptr);
+    ASSERT_EQ(pipeline.play_to_end(), "") << encoder;
+    EXPECT_EQ(flags.size(), 40u) << encoder;
+    EXPECT_EQ(std::ranges::count(flags, 'K'), 2) << encoder << ": " << flags;
+    EXPECT_EQ(flags.front(), 'K') << encoder;
+  }
+}
+
+// Six seconds of pictures with a key unit every 1.32 s, cut after at least a second each.
+TEST(StockPipelines, ASegmenterCutsTheAvcEncoderStreamAtItsKeyUnitsAsTheStockEncoders) {
+  load_plugin("vnmccodecs");
+  const ScratchFile names;
+  std::vector<int> pieces;
+  for (const char* encoder : kStockAndOurAvcEncoders) {
+    const std::string description =
+        "videotestsrc num-buffers=150 ! video/x-raw,format=UYVY,width=176,height=144,framerate=25/1 ! " +
+        std::string{encoder} + " ! splitmuxsink muxer=mpegtsmux max-size-time=1000000000 location=" + names.path() +
+        "-%02d.ts";
+    EXPECT_EQ(Pipeline{description}.play_to_end(), "") << description;
+    int written = 0;
+    while (unlink((names.path() + "-" + VNSDK::number_to_string(2, written) + ".ts").c_str()) == 0) ++written;
+    pieces.push_back(written);
+  }
+  EXPECT_GE(pieces.back(), 3);
+  EXPECT_EQ(pieces.back(), pieces.front());
 }
 
 // The PTS of every picture or frame that leaves `element` in the pipeline that ends with it.

@@ -6,6 +6,7 @@
 
 #include "gst_support/mapped_buffer.h"
 #include "gst_support/video_caps.h"
+#include "vnsdk/VNH264Units.h"
 #include "vnsdk/VNText.h"
 
 GstDebugCategory* gst_vnmcavcencoder_debug_category = nullptr;
@@ -44,6 +45,17 @@ unsigned reordering_depth(const h264_v_settings& settings) {
   const auto b_frames = static_cast<unsigned>(std::max(settings.reordering_delay - 1, 0));
   if (b_frames == 0) return 0;
   return settings.b_slice_pyramid ? std::bit_width(b_frames) : 1;
+}
+
+// As the Intel element and the stock encoders flag them: muxers and segmenters find their random access points by it.
+void flag_delta_unit(GstBuffer* buffer) {
+  bool key = false;
+  if (const vn_gst::MappedBuffer unit{buffer, GST_MAP_READ}) key = VNSDK::is_h264_key_unit(unit.bytes());
+  if (key) {
+    GST_BUFFER_FLAG_UNSET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+  } else {
+    GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+  }
 }
 
 guint coded_picture_buffer_bytes(const h264_v_settings& settings) {
@@ -161,11 +173,12 @@ bool vn_mc_avc_encoder::flush_stop(vn_gst::EventPtr event) {
 
 bool vn_mc_avc_encoder::start_encoder() {
   close_codec();
+  forget_refusal();
 
   const bool interleaved = video_info_.interlace_mode == GST_VIDEO_INTERLACE_MODE_INTERLEAVED;
   if (!interleaved && video_info_.interlace_mode != GST_VIDEO_INTERLACE_MODE_PROGRESSIVE) {
     GST_ERROR_OBJECT(element_, "only interleaved interlace mode supported");
-    return false;
+    return refuse("only interleaved interlace mode supported");
   }
 
   running_settings_ = settings_for_input();
@@ -176,7 +189,7 @@ bool vn_mc_avc_encoder::start_encoder() {
       h264OutVideoChkSettings(callbacks_.callbacks(), &running_settings_, kH264CheckReports | kH264CheckCorrects, 0);
   if (verdict == kH264SettingsUnusable) {
     GST_ERROR_OBJECT(element_, "cannot init codec settings for format (%s): %d", format.get(), verdict);
-    return false;
+    return refuse(VNSDK::string_format("cannot init codec settings for format (%s)", format.get()));
   }
   GST_DEBUG_OBJECT(element_, "codec settings for format (%s) filled", format.get());
   // The library holds the frames that it reorders and those that it buffers, as its checked settings say.
@@ -219,10 +232,11 @@ vn_gst::CapsPtr vn_mc_avc_encoder::create_ouptupt_caps() const {
 }
 
 bool vn_mc_avc_encoder::open_codec() {
+  forget_refusal();
   Codec codec{h264OutVideoNew(callbacks_.callbacks(), &running_settings_, 0, 0, 0, 0), h264OutVideoFree};
   if (!codec) {
     GST_ERROR_OBJECT(element_, "cannot create codec");
-    return false;
+    return refuse("cannot create codec");
   }
   GST_DEBUG_OBJECT(element_, "codec created");
 
@@ -236,12 +250,26 @@ bool vn_mc_avc_encoder::open_codec() {
   const h264_option options[] = {{kH264OptionChapters, &chapter_list_}, {kH264OptionEnd, nullptr}};
   if (h264OutVideoInit(codec.get(), stream_->record(), options) != 0) {
     GST_ERROR_OBJECT(element_, "cannot init codec");
-    return false;
+    return refuse("cannot init codec");
   }
   GST_DEBUG_OBJECT(element_, "codec initialized");
   codec_ = std::move(codec);
   frames_in_codec_ = 0;
   return true;
+}
+
+// With what the library said before this start.
+void vn_mc_avc_encoder::forget_refusal() {
+  refusal_reason_.clear();
+  callbacks_.take_error();
+}
+
+// Keeps the reason for the ERROR of the next frame, which meets the refusal, with the library's reason when it gave
+// one.
+bool vn_mc_avc_encoder::refuse(const std::string& what) {
+  const std::string library_reason = callbacks_.take_error();
+  refusal_reason_ = library_reason.empty() ? what : what + ": " + library_reason;
+  return false;
 }
 
 // A new stream or segment must not overtake the frames of the last one, which the library may reorder past it.
@@ -301,7 +329,10 @@ GstFlowReturn vn_mc_avc_encoder::chain(GstPad*, vn_gst::BufferPtr buffer) {
 }
 
 GstFlowReturn vn_mc_avc_encoder::push_frame(vn_gst::BufferPtr buffer) {
-  if (!codec_) return vn_gst::fail_stream(element_, "the encoder is not running", GST_FLOW_NOT_NEGOTIATED);
+  if (!codec_) {
+    const char* reason = refusal_reason_.empty() ? "the encoder is not running" : refusal_reason_.c_str();
+    return vn_gst::fail_stream(element_, reason, GST_FLOW_NOT_NEGOTIATED);
+  }
 
   const GstVideoFormat format = GST_VIDEO_INFO_FORMAT(&video_info_);
   if (format != GST_VIDEO_FORMAT_UYVY && format != GST_VIDEO_FORMAT_YUY2) {
@@ -386,6 +417,7 @@ void vn_mc_avc_encoder::frame_encoded(vn_gst::BufferPtr buffer) {
     pts = time_shift_.apply(pts);
     GST_BUFFER_DTS(buffer.get()) = decode_clock_.next(pts);
   }
+  flag_delta_unit(buffer.get());
   const GstFlowReturn flow = gst_pad_push(src_pad_.get(), buffer.release());
   if (flow == GST_FLOW_OK || flow == GST_FLOW_FLUSHING) return;
   refusal_.note(flow);

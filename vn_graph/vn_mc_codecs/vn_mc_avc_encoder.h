@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "gst_support/event_queue.h"
 #include "gst_support/pads.h"
@@ -63,6 +64,8 @@ class vn_mc_avc_encoder {
   void send_events(vn_gst::EventList events);
   h264_v_settings settings_for_input();
   bool open_codec();
+  void forget_refusal();
+  bool refuse(const std::string& what);
   void close_codec();
   bool negotiate();
   vn_gst::CapsPtr create_ouptupt_caps() const;
@@ -98,6 +101,7 @@ class vn_mc_avc_encoder {
 
   GstVideoInfo video_info_{};
   bool ended_ = false;                  // Stopped by EOS, with caps that a flush starts it again with.
+  std::string refusal_reason_;          // Why the last start failed; empty after one that did not.
   h264_v_settings running_settings_{};  // settings_ as they were at the start, completed and checked.
   vn_gst::PoolPtr pool_;
   std::unique_ptr<vn_mc_encoder_bufstream<vn_mc_avc_encoder>> stream_;

@@ -3,6 +3,9 @@
 
 #include <gst/gst.h>
 
+#include <mutex>
+#include <string>
+
 #include "mc/codec_callbacks.h"
 
 // The record points at this object, which must outlive every codec instance that was given it.
@@ -14,8 +17,14 @@ class vn_mc_callbacks {
 
   codec_callbacks* callbacks() { return &record_; }
 
+  // The library's last error message since the last call, so that a refusal can say why. From any thread.
+  std::string take_error();
+  void keep_error(const char* text);
+
  private:
   [[maybe_unused]] GstObject* owner_;
   [[maybe_unused]] GstDebugCategory* category_;
   codec_callbacks record_{};
+  std::mutex error_mutex_;
+  std::string error_;
 };
