@@ -2,9 +2,11 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -38,10 +40,12 @@ std::string describe(int status) {
 class Host {
  public:
   Host() {
-    // The tests' registry knows the stock plug-ins only; the host finds ours on the path, as from the run script.
+    // The host finds our plug-ins on the path, as from the run script. It scans them in its own process, so it starts
+    // from the tests' registry of the stock ones: scanned there, those would bring the leaks of their libraries.
+    std::filesystem::copy_file(g_getenv("GST_REGISTRY"), registry_, std::filesystem::copy_options::overwrite_existing);
     char** environment = g_get_environ();
     environment = g_environ_setenv(environment, "GST_PLUGIN_PATH", VN_BINARY_DIR "/lib/gstreamer-1.0", TRUE);
-    environment = g_environ_setenv(environment, "GST_REGISTRY", VN_BINARY_DIR "/tests/host-registry.bin", TRUE);
+    environment = g_environ_setenv(environment, "GST_REGISTRY", registry_.c_str(), TRUE);
     environment = g_environ_setenv(environment, "G_DEBUG", "fatal-criticals", TRUE);
     const char* command[] = {VN_HOST, "--seconds", "600", nullptr};
     GError* error = nullptr;
@@ -60,6 +64,7 @@ class Host {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    std::filesystem::remove(registry_);
   }
 
   bool running() const { return pid_ > 0 && !status_; }
@@ -88,6 +93,8 @@ class Host {
   }
 
  private:
+  // One for each test process, as they run side by side.
+  const std::string registry_ = VN_BINARY_DIR "/tests/host-registry-" + std::to_string(getpid()) + ".bin";
   GPid pid_ = 0;
   std::optional<int> status_;
 };
