@@ -89,7 +89,7 @@ std::optional<AudioFrame> FrameSplitter::read(std::span<const uint8_t>& input) {
   // What follows the frame stays with the caller, who therefore calls again.
   window_.resize(std::max(held, spent_));
   input = input.subspan(window_.size() - held);
-  return AudioFrame{header.record, std::span{window_}.subspan(start, frame_size), continues};
+  return AudioFrame{header.record, std::span{window_}.subspan(start, frame_size), continues, free_size_};
 }
 
 // Sound data imitates a header about once in ten thousand bytes, so one alone proves little.

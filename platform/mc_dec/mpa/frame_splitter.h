@@ -15,6 +15,7 @@ struct AudioFrame {
   aud_frame_hdr header;
   std::span<const uint8_t> bytes;  // Holds until the splitter is called again.
   bool continues;                  // It directly follows the previous frame and has the same format.
+  size_t free_size;                // Without its padding slot, when its bit rate is free; else 0.
 };
 
 class FrameSplitter {

@@ -31,15 +31,6 @@ bool is_information_frame(const AudioFrame& frame) {
   return has_tag(tag_at, "Xing") || has_tag(tag_at, "Info") || has_tag(4 + 32, "VBRI");
 }
 
-// The length that a free bit rate gives every frame of the stream, without the header and the padding slot; 0 for a
-// bit rate of the table.
-size_t free_format_size(const AudioFrame& frame) {
-  const uint32_t word = frame.header.header_word;
-  if ((word >> 12 & 15) != 0) return 0;
-  const size_t padding = (word >> 9 & 1) * (frame.header.layer_code == kMpaLayerCode1 ? 4 : 1);
-  return frame.bytes.size() - padding - 4;
-}
-
 class MpaDecoder {
  public:
   MpaDecoder() {
@@ -85,11 +76,11 @@ class MpaDecoder {
   bool decode_frame(const AudioFrame& frame) {
     // The filter bank and the bit reservoir of Layer III must not carry anything across a break. libmpg123 takes the
     // length of free-format frames only as it opens a stream, and would otherwise wait for the next frame to learn it.
-    const size_t free_size = free_format_size(frame);
-    if (!frame.continues || !running_ || free_size != free_size_) {
-      mpg123_param(codec_.get(), MPG123_FREEFORMAT_SIZE, free_size != 0 ? long(free_size) : -1, 0);
+    if (!frame.continues || !running_ || frame.free_size != free_size_) {
+      // It counts the bytes behind the header.
+      mpg123_param(codec_.get(), MPG123_FREEFORMAT_SIZE, frame.free_size != 0 ? long(frame.free_size - 4) : -1, 0);
       mpg123_open_feed(codec_.get());
-      free_size_ = free_size;
+      free_size_ = frame.free_size;
     }
     const bool starts_stream = !frame.continues;
     running_ = false;
