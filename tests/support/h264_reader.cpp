@@ -133,17 +133,8 @@ std::vector<SeiMessage> sei_messages_of(std::span<const uint8_t> stream) {
   std::vector<SeiMessage> messages;
   for (const NalUnit& unit : nal_units_of(stream)) {
     if (unit.type != kSeiUnit) continue;
-    size_t position = 0;
-    const auto read_number = [&] {
-      int number = 0;
-      for (; unit.payload.at(position) == 0xFF; ++position) number += 0xFF;
-      return number + unit.payload[position++];
-    };
-    // The last byte holds the trailing bits.
-    while (position + 1 < unit.payload.size()) {
-      SeiMessage message{read_number(), {}};
-      for (int size = read_number(); size > 0; --size) message.payload.push_back(unit.payload.at(position++));
-      messages.push_back(std::move(message));
+    for (const auto& [type, payload] : VNSDK::h264_sei_messages(unit.payload)) {
+      messages.push_back({type, Bytes{payload.begin(), payload.end()}});
     }
   }
   return messages;

@@ -65,6 +65,11 @@ Bytes noise(const VideoFormat& format, int index) {
   return pixels;
 }
 
+Bytes scenes(const VideoFormat& format, int index) {
+  const int scene = index / kSceneFrames;
+  return scene % 2 == 0 ? moving_pattern(format, index) : noise(format, scene);
+}
+
 vn_gst::BufferPtr frame_buffer(std::span<const uint8_t> pixels, int index) {
   vn_gst::BufferPtr buffer = make_buffer(pixels, index * kFrameDuration);
   GST_BUFFER_DURATION(buffer.get()) = kFrameDuration;

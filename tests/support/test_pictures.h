@@ -36,6 +36,9 @@ struct Planes {
 Bytes moving_pattern(const VideoFormat& format, int index);
 // Grain on grey, different in each frame: it takes all the bits that an encoder has, yet fits broadcast rates.
 Bytes noise(const VideoFormat& format, int index);
+// A new scene every `kSceneFrames` frames: the moving pattern, then a still grain of the scene's own, and so on.
+inline constexpr int kSceneFrames = 17;
+Bytes scenes(const VideoFormat& format, int index);
 // A buffer with the PTS and duration of frame `index`.
 vn_gst::BufferPtr frame_buffer(std::span<const uint8_t> pixels, int index);
 

@@ -193,23 +193,33 @@ TEST(AvcEncoder, DetectsASceneChangeOnlyWhenAsked) {
   EXPECT_EQ(types_of(AvcEncoder{"reodering-delay=1 vcsd-mode=true"}.encode(kSmall, 9, cut)), "IPPPPPIPP");
 }
 
-// As the Intel element decides it: a unit of an I or IDR picture is a key unit, every other one a delta unit. An open
-// picture group has I pictures that are not IDR pictures.
-TEST(AvcEncoder, FlagsAllButTheUnitsOfIPicturesAsDeltaUnits) {
-  const std::tuple<const char*, Edit, int> rows[] = {
-      {"gop-length=12", {}, 4},
-      {"gop-length=12", [](auto& settings) { settings.isolated_gops = 0; }, 1},
-      {"gop-length=1 reodering-delay=1", {}, 40},
+// A unit is a key unit where a decoder can start: at an IDR picture, or at an I picture of an open GOP, which a
+// recovery point announces. An I picture at a scene cut inside a GOP is neither, and no segment may begin there.
+TEST(AvcEncoder, FlagsAllButTheUnitsWhereADecoderCanStartAsDeltaUnits) {
+  const auto fixed_gop = [](h264_v_settings& settings) { settings.min_idr_interval = 100; };
+  const struct {
+    const char* properties;
+    Edit edit;
+    decltype(&noise) source;
+    int i_pictures, key_pictures, idr_pictures;
+  } kRows[] = {
+      {"gop-length=12", {}, moving_pattern, 4, 4, 4},
+      {"gop-length=12", [](auto& settings) { settings.isolated_gops = 0; }, moving_pattern, 4, 4, 1},
+      {"gop-length=1 reodering-delay=1", {}, moving_pattern, 40, 40, 40},
+      {"gop-length=100 vcsd-mode=true", fixed_gop, scenes, 3, 1, 1},
   };
-  for (const auto& [properties, edit, idr_pictures] : rows) {
+  for (const auto& [properties, edit, source, i_pictures, key_pictures, idr_pictures] : kRows) {
     AvcEncoder encoder{properties, edit};
-    std::string types = types_of(encoder.encode(kSmall, 40));
-    for (char& type : types) type = type == 'I' ? 'I' : '.';
+    const Pictures pictures = encoder.encode(kSmall, 40, source);
+    std::string keys;  // As libavcodec finds them.
+    for (const H264Picture& picture : pictures) keys += picture.key ? 'K' : '.';
     std::vector<EncoderHarness::Output> shown = encoder.outputs;
     std::ranges::sort(shown, {}, &EncoderHarness::Output::pts);
     std::string flags;
-    for (const auto& output : shown) flags += output.delta_unit ? '.' : 'I';
-    EXPECT_EQ(flags, types) << properties << ", " << idr_pictures << " IDR pictures";
+    for (const auto& output : shown) flags += output.delta_unit ? '.' : 'K';
+    EXPECT_EQ(flags, keys) << properties;
+    EXPECT_EQ(std::ranges::count(types_of(pictures), 'I'), i_pictures) << properties << ": " << types_of(pictures);
+    EXPECT_EQ(std::ranges::count(keys, 'K'), key_pictures) << properties;
     EXPECT_EQ(encoder.count_units(kIdrUnit), idr_pictures) << properties;
   }
 }

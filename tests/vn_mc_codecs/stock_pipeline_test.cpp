@@ -1,6 +1,7 @@
 // The codec-library elements among stock elements, as a user puts them together: rewinds, flushing seeks,
 // demultiplexers and refusals. Each result is held against what stock elements do in the same pipeline.
 #include <gmock/gmock.h>
+#include <gst/app/gstappsrc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <iterator>
 
 #include "decoder_rig.h"
+#include "mc/h264_v_settings.h"
+#include "support/h264_reader.h"
 #include "support/printed_by.h"
 #include "support/recorder.h"
 #include "support/ts_builder.h"
@@ -206,23 +209,120 @@ TEST(StockPipelines, TheAvcEncoderFlagsAllButItsKeyUnitsAsDeltaUnitsAsTheStockEn
   }
 }
 
-// Six seconds of pictures with a key unit every 1.32 s, cut after at least a second each.
-TEST(StockPipelines, ASegmenterCutsTheAvcEncoderStreamAtItsKeyUnitsAsTheStockEncoders) {
-  load_plugin("vnmccodecs");
-  const ScratchFile names;
-  std::vector<int> pieces;
-  for (const char* encoder : kStockAndOurAvcEncoders) {
-    const std::string description =
-        "videotestsrc num-buffers=150 ! video/x-raw,format=UYVY,width=176,height=144,framerate=25/1 ! " +
-        std::string{encoder} + " ! splitmuxsink muxer=mpegtsmux max-size-time=1000000000 location=" + names.path() +
-        "-%02d.ts";
-    EXPECT_EQ(Pipeline{description}.play_to_end(), "") << description;
-    int written = 0;
-    while (unlink((names.path() + "-" + VNSDK::number_to_string(2, written) + ".ts").c_str()) == 0) ++written;
-    pieces.push_back(written);
+// Feeds `frames` pictures of `source` to the appsrc named "pictures", one as it asks for each.
+class PictureFeed {
+ public:
+  PictureFeed(GstElement* appsrc, const VideoFormat& format, int frames, decltype(&noise) pictures)
+      : format_(format), frames_(frames), source_(pictures) {
+    g_object_set(appsrc, "format", GST_FORMAT_TIME, "caps",
+                 vn_gst::CapsPtr{gst_caps_from_string(format.caps().c_str())}.get(), nullptr);
+    g_signal_connect(appsrc, "need-data", G_CALLBACK(+[](GstAppSrc* source, guint, gpointer self) {
+                       static_cast<PictureFeed*>(self)->feed(source);
+                     }),
+                     this);
   }
-  EXPECT_GE(pieces.back(), 3);
-  EXPECT_EQ(pieces.back(), pieces.front());
+
+ private:
+  void feed(GstAppSrc* appsrc) {
+    if (next_ == frames_) {
+      gst_app_src_end_of_stream(appsrc);
+      return;
+    }
+    gst_app_src_push_buffer(appsrc, frame_buffer(source_(format_, next_), next_).release());
+    ++next_;
+  }
+
+  const VideoFormat format_;
+  const int frames_;
+  const decltype(&noise) source_;
+  int next_ = 0;
+};
+
+// How many pictures the stock decoder gets from a piece of a transport stream, read by itself from its start.
+size_t pictures_decoded_from(const std::string& piece) {
+  const Pipeline pipeline{"filesrc location=" + piece + " ! tsdemux ! h264parse ! avdec_h264 name=decoder ! fakesink"};
+  const Recorder recorder{pipeline["decoder"], false};
+  EXPECT_EQ(pipeline.play_to_end(), "") << piece;
+  return recorder.rounds().back().size();
+}
+
+// Six seconds of pictures, cut after at least a second each. A segmenter may cut only at a key unit, so a unit flagged
+// as one that no decoder can start at leaves a piece that nothing decodes.
+TEST(StockPipelines, ASegmenterCutsTheAvcEncoderStreamOnlyWhereADecoderCanStartAsWithTheStockEncoder) {
+  load_plugin("vnmccodecs");
+  constexpr int kFrames = 150;
+  const struct {
+    const char* name;
+    VideoFormat format;
+    decltype(&noise) source;
+    const char* stock;
+    const char* ours;
+    int min_idr_interval;  // Of ours, where it is not the default.
+  } kCases[] = {
+      {"a key unit every 1.32 s",
+       {.width = 176, .height = 144},
+       moving_pattern,
+       "videoconvert ! x264enc key-int-max=33",
+       "vnmcavcencoder gop-length=33",
+       0},
+      {"scene cuts inside GOPs of 4 s",
+       {},
+       scenes,
+       "videoconvert ! x264enc key-int-max=100 option-string=min-keyint=100",
+       "vnmcavcencoder gop-length=100 vcsd-mode=true",
+       100},
+  };
+  for (const auto& [name, format, source, stock, ours, min_idr_interval] : kCases) {
+    std::vector<int> pieces;
+    for (const char* encoder : {stock, ours}) {
+      SCOPED_TRACE(std::string{name} + ": " + encoder);
+      const ScratchFile names;
+      const Pipeline pipeline{
+          "appsrc name=pictures ! " + std::string{encoder} +
+          " name=codec ! splitmuxsink muxer=mpegtsmux max-size-time=1000000000 location=" + names.path() + "-%02d.ts"};
+      const PictureFeed feed{pipeline["pictures"], format, kFrames, source};
+      if (encoder == ours && min_idr_interval != 0) {
+        const std::unique_ptr<h264_v_settings, decltype(&free)> settings{
+            property_of<h264_v_settings*>(pipeline["codec"], "codec-settings"), free};
+        settings->min_idr_interval = min_idr_interval;
+        g_object_set(pipeline["codec"], "codec-settings", settings.get(), nullptr);
+      }
+      struct Coded {
+        Bytes stream;
+        int key_units = 0;
+      } coded;
+      const vn_gst::PadPtr pad{gst_element_get_static_pad(pipeline["codec"], "src")};
+      gst_pad_add_probe(
+          pad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+          [](GstPad*, GstPadProbeInfo* info, gpointer record) {
+            auto& out = *static_cast<Coded*>(record);
+            GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+            const Bytes unit = bytes_of(buffer);
+            out.stream.insert(out.stream.end(), unit.begin(), unit.end());
+            out.key_units += !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+            return GST_PAD_PROBE_OK;
+          },
+          &coded, nullptr);
+      ASSERT_EQ(pipeline.play_to_end(), "");
+
+      const std::vector<H264Picture> pictures = read_h264(coded.stream);
+      EXPECT_EQ(coded.key_units, std::ranges::count_if(pictures, &H264Picture::key)) << types_of(pictures);
+      size_t decoded = 0;
+      int written = 0;
+      for (;; ++written) {
+        const std::string piece = names.path() + "-" + VNSDK::number_to_string(2, written) + ".ts";
+        if (access(piece.c_str(), F_OK) != 0) break;
+        const size_t from_piece = pictures_decoded_from(piece);
+        EXPECT_GT(from_piece, 0u) << "piece " << written;
+        decoded += from_piece;
+        unlink(piece.c_str());
+      }
+      EXPECT_EQ(decoded, size_t{kFrames});
+      pieces.push_back(written);
+    }
+    EXPECT_GE(pieces.back(), 3) << name;
+    EXPECT_EQ(pieces.back(), pieces.front()) << name;
+  }
 }
 
 // The PTS of every picture or frame that leaves `element` in the pipeline that ends with it.

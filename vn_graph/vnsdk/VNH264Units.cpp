@@ -8,7 +8,8 @@ namespace VNSDK {
 namespace {
 
 constexpr uint8_t kStartCode[] = {0, 0, 1};
-constexpr int kSliceUnit = 1, kPartitionAUnit = 2, kIdrUnit = 5;
+constexpr int kSliceUnit = 1, kPartitionAUnit = 2, kIdrUnit = 5, kSeiUnit = 6;
+constexpr int kRecoveryPointMessage = 6;
 constexpr uint32_t kISlice = 2, kSiSlice = 4, kSliceTypes = 5;
 // Enough for first_mb_in_slice and slice_type of the largest picture.
 constexpr size_t kSliceTypeBytes = 16;
@@ -63,19 +64,46 @@ std::vector<uint8_t> h264_payload(std::span<const uint8_t> escaped, size_t limit
   return payload;
 }
 
+std::vector<H264SeiMessage> h264_sei_messages(std::span<const uint8_t> payload) {
+  std::vector<H264SeiMessage> messages;
+  size_t position = 0;
+  // Type and size are sums of bytes, each 0xFF but the last.
+  const auto read_number = [&]() -> std::optional<size_t> {
+    size_t number = 0;
+    for (; position < payload.size(); number += payload[position++]) {
+      if (payload[position] != 0xFF) return number + payload[position++];
+    }
+    return std::nullopt;
+  };
+  // The last byte holds the trailing bits.
+  while (position + 1 < payload.size()) {
+    const std::optional<size_t> type = read_number(), size = read_number();
+    if (!type || !size || *size > payload.size() - position) break;
+    messages.push_back({static_cast<int>(*type), payload.subspan(position, *size)});
+    position += *size;
+  }
+  return messages;
+}
+
 bool is_h264_key_unit(std::span<const uint8_t> access_unit) {
-  bool intra = false;
+  bool intra = false, recovery_point = false;
   H264UnitReader units{access_unit};
   while (const std::optional<H264NalUnit> unit = units.next()) {
     if (unit->type == kIdrUnit) return true;
+    if (unit->type == kSeiUnit) {
+      const std::vector<uint8_t> payload = h264_payload(unit->escaped);
+      for (const H264SeiMessage& message : h264_sei_messages(payload))
+        recovery_point |= message.type == kRecoveryPointMessage;
+      continue;
+    }
     if (unit->type != kSliceUnit && unit->type != kPartitionAUnit) continue;
     const std::optional<uint32_t> type = slice_type_of(*unit);
     if (!type || (*type % kSliceTypes != kISlice && *type % kSliceTypes != kSiSlice)) return false;
-    // From 5 on, the type holds for every slice of the picture.
-    if (*type >= kSliceTypes) return true;
     intra = true;
+    // From 5 on, the type holds for every slice of the picture.
+    if (*type >= kSliceTypes) break;
   }
-  return intra;
+  return intra && recovery_point;
 }
 
 }  // namespace VNSDK

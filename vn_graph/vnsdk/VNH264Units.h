@@ -1,5 +1,5 @@
-// The NAL units of an H.264 byte stream, and the little of their syntax that the system reads: whether an access unit
-// can be decoded by itself.
+// The NAL units of an H.264 byte stream, and the little of their syntax that the system reads: whether a decoder can
+// start at an access unit.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +32,18 @@ class H264UnitReader {
 // A unit's payload without its emulation prevention bytes: its first `limit` bytes, or all of it.
 std::vector<uint8_t> h264_payload(std::span<const uint8_t> escaped, size_t limit = SIZE_MAX);
 
-// Whether the access unit holds an IDR picture or a picture of I (or SI) slices only: a key frame, as decoders and
-// muxers take it.
+struct H264SeiMessage {
+  int type;
+  std::span<const uint8_t> payload;
+};
+
+// The messages of an SEI unit, from its payload without emulation prevention bytes. A message that runs past the
+// unit ends the list.
+std::vector<H264SeiMessage> h264_sei_messages(std::span<const uint8_t> payload);
+
+// Whether a decoder can start at the access unit: it holds an IDR picture, or a picture of I (or SI) slices only that
+// a recovery point announces, as in an open GOP. An I picture that is neither, such as one at a scene cut inside a
+// GOP, may be followed by pictures that refer to those before it.
 bool is_h264_key_unit(std::span<const uint8_t> access_unit);
 
 }  // namespace VNSDK
