@@ -24,7 +24,7 @@ std::string sender_description(const Encoder& encoder) {
          " name=video_encoder ! mux. "
          "audiotestsrc name=tone is-live=true freq=1000 volume=0.125 samplesperbuffer=1152 "
          "! audio/x-raw,format=S16LE,rate=48000,channels=2 ! queue ! vnmcmpaencoder name=audio_encoder "
-         "! mpegaudioparse ! mux.";
+         "! mpegaudioparse name=audio_parser ! mux.";
 }
 
 // tsdemux insists on a caps field that the source does not give.
@@ -49,6 +49,21 @@ void start_sound_with_picture(GstPad* tone, FrameCounter& pictures) {
   gst_pad_add_probe(tone, GST_PAD_PROBE_TYPE_BUFFER, gate, &pictures, nullptr);
 }
 
+// mpegtsmux fails when it starts with a pad that has no caps, and mpegaudioparse gives them with its first frame.
+// A stream that ends before any sound was let through goes out with its pictures alone.
+void leave_out_sound_if_none_came(GstPad* parsed_sound) {
+  const auto on_end = [](GstPad* pad, GstPadProbeInfo* info, gpointer) {
+    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS || gst_pad_has_current_caps(pad)) {
+      return GST_PAD_PROBE_OK;
+    }
+    if (const ObjectPtr<GstPad> mux_pad{gst_pad_get_peer(pad)}) {
+      gst_element_release_request_pad(GST_PAD_PARENT(mux_pad.get()), mux_pad.get());
+    }
+    return GST_PAD_PROBE_DROP;
+  };
+  gst_pad_add_probe(parsed_sound, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, on_end, nullptr, nullptr);
+}
+
 }  // namespace
 
 Sender::Sender(const Encoder& encoder, uint16_t port)
@@ -57,6 +72,7 @@ Sender::Sender(const Encoder& encoder, uint16_t port)
       audio_encoder("vn_mc_mpa_encoder", graph.element("audio_encoder"), {{"Audio layer", "2"}, {"Bitrate", "256"}}),
       output("udpsink", graph.element("output"), {{"Host", kLoopback}, {"Port", std::to_string(port)}}) {
   start_sound_with_picture(graph.pad("tone", "src"), sent.pictures);
+  leave_out_sound_if_none_came(graph.pad("audio_parser", "src"));
   watch(sent, graph.pad("picture", "src"), graph.pad("audio_encoder", "sink"), graph.pad("output", "sink"));
 }
 

@@ -1,14 +1,17 @@
-// The host as the run script starts it, stopped by signals before its receiver has anything to demultiplex.
+// The host as the run script starts it, stopped by signals while its channel comes on air.
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,8 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Below the half minute that the host itself waits for the end of a stream; a prompt end takes a fraction of a second.
-constexpr auto kPromptly = 20s;
+// A prompt end takes a fraction of a second; this leaves room for a loaded machine and the sanitizers.
+constexpr auto kPromptly = 5s;
 
 // The signals that have a handler in the process, as a mask of bit `signal - 1`.
 uint64_t caught_signals(pid_t pid) {
@@ -69,57 +72,104 @@ class Host {
 
   bool running() const { return pid_ > 0 && !status_; }
 
-  bool catches(int signal) const { return caught_signals(pid_) >> (signal - 1) & 1; }
+  // When the host had its handlers, which it sets before it builds its channel, or nothing yet.
+  std::optional<std::chrono::steady_clock::time_point> ready() {
+    const uint64_t handlers = 1u << (SIGINT - 1) | 1u << (SIGTERM - 1);
+    if (!ready_ && (caught_signals(pid_) & handlers) == handlers) ready_ = std::chrono::steady_clock::now();
+    return ready_;
+  }
+
+  bool signalled() const { return signalled_.has_value(); }
 
   // Sends all `signals` while the host is stopped, so that it takes them all before it goes on.
   void signal_at_once(const std::vector<int>& signals) {
+    signalled_ = std::chrono::steady_clock::now();
     kill(pid_, SIGSTOP);
     int status = 0;
     ASSERT_EQ(waitpid(pid_, &status, WUNTRACED), pid_);
+    if (!WIFSTOPPED(status)) status_ = status;
     ASSERT_TRUE(WIFSTOPPED(status)) << describe(status);
     for (const int signal : signals) kill(pid_, signal);
     kill(pid_, SIGCONT);
   }
 
-  // How it ended, or nothing if it still runs after `limit`.
+  // How it ended, or nothing if it still runs `limit` after the signals.
   std::optional<std::string> end(std::chrono::milliseconds limit) {
     const auto ended = [this] {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
       return status_.has_value();
     };
-    if (!test::wait_until(ended, limit)) return std::nullopt;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*signalled_ + limit - std::chrono::steady_clock::now());
+    if (!test::wait_until(ended, left)) return std::nullopt;
     return describe(*status_);
   }
 
  private:
-  // One for each test process, as they run side by side.
-  const std::string registry_ = VN_BINARY_DIR "/tests/host-registry-" + std::to_string(getpid()) + ".bin";
+  // One for each host, as they run side by side, in test processes that run side by side.
+  inline static int hosts_ = 0;
+  const std::string registry_ =
+      VN_BINARY_DIR "/tests/host-registry-" + std::to_string(getpid()) + "-" + std::to_string(hosts_++) + ".bin";
   GPid pid_ = 0;
   std::optional<int> status_;
+  std::optional<std::chrono::steady_clock::time_point> ready_;
+  std::optional<std::chrono::steady_clock::time_point> signalled_;
 };
 
 struct Stop {
   const char* name;
+  std::vector<std::chrono::milliseconds> delays;  // From the moment the host has its handlers.
   std::vector<int> signals;
   const char* ending;
 };
 
+void PrintTo(const Stop& stop, std::ostream* out) { *out << stop.name; }
+
 class EarlyStop : public testing::TestWithParam<Stop> {};
 
-// The signals come as soon as the host has its handlers, which it sets before it builds its channel.
+// Each delay is tried by several hosts, side by side with others, so that it meets the host in more than one state of
+// its start.
 TEST_P(EarlyStop, EndsPromptly) {
-  Host host;
-  ASSERT_TRUE(host.running());
-  ASSERT_TRUE(test::wait_until([&] { return host.catches(SIGINT) && host.catches(SIGTERM); }));
-  ASSERT_NO_FATAL_FAILURE(host.signal_at_once(GetParam().signals));
-  EXPECT_EQ(host.end(kPromptly).value_or("still running"), GetParam().ending);
+  constexpr int kTries = 4;
+  constexpr size_t kSideBySide = 4;
+  std::vector<std::chrono::milliseconds> delays;
+  for (int i = 0; i < kTries; ++i) delays.insert(delays.end(), GetParam().delays.begin(), GetParam().delays.end());
+
+  for (size_t first = 0; first < delays.size(); first += kSideBySide) {
+    const std::span batch = std::span{delays}.subspan(first, std::min(kSideBySide, delays.size() - first));
+    std::vector<Host> hosts(batch.size());
+    for (const Host& host : hosts) ASSERT_TRUE(host.running());
+    const auto all_signalled = [&] {
+      for (size_t i = 0; i < hosts.size(); ++i) {
+        const auto ready = hosts[i].ready();
+        if (!hosts[i].signalled() && ready && std::chrono::steady_clock::now() >= *ready + batch[i]) {
+          hosts[i].signal_at_once(GetParam().signals);
+        }
+      }
+      return std::ranges::all_of(hosts, &Host::signalled);
+    };
+    ASSERT_TRUE(test::wait_until(all_signalled));
+    for (size_t i = 0; i < hosts.size(); ++i) {
+      EXPECT_EQ(hosts[i].end(kPromptly).value_or("still running"), GetParam().ending)
+          << "signalled " << batch[i].count() << " ms after the host had its handlers";
+    }
+  }
+}
+
+// The channel comes on air part by part in the first fifth of a second, and a stop may find it between any two: before
+// the first picture, with a picture in the multiplexer but no sound yet, and after.
+std::vector<std::chrono::milliseconds> while_coming_on_air() {
+  std::vector<std::chrono::milliseconds> delays;
+  for (auto delay = 40ms; delay <= 200ms; delay += 10ms) delays.push_back(delay);
+  return delays;
 }
 
 // A stop before anything was sent has lost nothing. A SIGTERM ends the host at once, whatever came before it.
 const Stop kStops[] = {
-    {"Interrupt", {SIGINT}, "exit 0"},
-    {"InterruptThenTerminate", {SIGINT, SIGTERM}, "killed by TERM"},
+    {"Interrupt", {0ms}, {SIGINT}, "exit 0"},
+    {"InterruptThenTerminate", {0ms}, {SIGINT, SIGTERM}, "killed by TERM"},
+    {"InterruptWhileComingOnAir", while_coming_on_air(), {SIGINT}, "exit 0"},
 };
 INSTANTIATE_TEST_SUITE_P(, EarlyStop, testing::ValuesIn(kStops), [](const auto& row) { return row.param.name; });
 
