@@ -209,20 +209,24 @@ TEST(StockPipelines, TheAvcEncoderFlagsAllButItsKeyUnitsAsDeltaUnitsAsTheStockEn
   }
 }
 
-// Feeds `frames` pictures of `source` to the appsrc named "pictures", one as it asks for each.
+// Feeds `frames` pictures of `source` to an appsrc, one as it asks for each. The appsrc owns the feed, so that the
+// feed lives as long as anything can call it.
 class PictureFeed {
  public:
-  PictureFeed(GstElement* appsrc, const VideoFormat& format, int frames, decltype(&noise) pictures)
-      : format_(format), frames_(frames), source_(pictures) {
+  static void attach(GstElement* appsrc, const VideoFormat& format, int frames, decltype(&noise) source) {
     g_object_set(appsrc, "format", GST_FORMAT_TIME, "caps",
                  vn_gst::CapsPtr{gst_caps_from_string(format.caps().c_str())}.get(), nullptr);
-    g_signal_connect(appsrc, "need-data", G_CALLBACK(+[](GstAppSrc* source, guint, gpointer self) {
-                       static_cast<PictureFeed*>(self)->feed(source);
-                     }),
-                     this);
+    g_signal_connect_data(
+        appsrc, "need-data",
+        G_CALLBACK(+[](GstAppSrc* self, guint, gpointer feed) { static_cast<PictureFeed*>(feed)->feed(self); }),
+        new PictureFeed{format, frames, source},
+        [](gpointer feed, GClosure*) { delete static_cast<PictureFeed*>(feed); }, GConnectFlags{});
   }
 
  private:
+  PictureFeed(const VideoFormat& format, int frames, decltype(&noise) source)
+      : format_(format), frames_(frames), source_(source) {}
+
   void feed(GstAppSrc* appsrc) {
     if (next_ == frames_) {
       gst_app_src_end_of_stream(appsrc);
@@ -277,20 +281,20 @@ TEST(StockPipelines, ASegmenterCutsTheAvcEncoderStreamOnlyWhereADecoderCanStartA
     for (const char* encoder : {stock, ours}) {
       SCOPED_TRACE(std::string{name} + ": " + encoder);
       const ScratchFile names;
+      struct Coded {
+        Bytes stream;
+        int key_units = 0;
+      } coded;  // Before the pipeline, which may still be streaming when an assertion ends the test.
       const Pipeline pipeline{
           "appsrc name=pictures ! " + std::string{encoder} +
           " name=codec ! splitmuxsink muxer=mpegtsmux max-size-time=1000000000 location=" + names.path() + "-%02d.ts"};
-      const PictureFeed feed{pipeline["pictures"], format, kFrames, source};
+      PictureFeed::attach(pipeline["pictures"], format, kFrames, source);
       if (encoder == ours && min_idr_interval != 0) {
         const std::unique_ptr<h264_v_settings, decltype(&free)> settings{
             property_of<h264_v_settings*>(pipeline["codec"], "codec-settings"), free};
         settings->min_idr_interval = min_idr_interval;
         g_object_set(pipeline["codec"], "codec-settings", settings.get(), nullptr);
       }
-      struct Coded {
-        Bytes stream;
-        int key_units = 0;
-      } coded;
       const vn_gst::PadPtr pad{gst_element_get_static_pad(pipeline["codec"], "src")};
       gst_pad_add_probe(
           pad.get(), GST_PAD_PROBE_TYPE_BUFFER,
