@@ -244,7 +244,8 @@ TEST(NetSource, MeasuresTheBitRateWhileDataFlows) {
     sender.send(Bytes(1316));
     EXPECT_NE(source.statistic("System time"), "");
     times.push_back(source.pull()->pts);
-    return times.back() >= 2 * GST_SECOND;
+    // The window is measured apart from the stamps, and may close a little after a stamp of 2 s.
+    return source.statistic("Bit rate [bit/sec]") != "0";
   }));
   // The datagram that closes the window counts in the next one.
   const uint64_t expected = (times.size() - 1) * 1316 * 8 / (times.back() / GST_SECOND);
