@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <set>
+#include <stdexcept>
 
 #include "support/pipeline.h"
 #include "support/scoped_variable.h"
@@ -65,7 +66,7 @@ TEST_F(Documents, DefaultsOfferTheBoardsAndInterfacesPresent) {
 TEST(EncoderDocuments, ComeFromTheFileInTheWorkingDirectoryAtEachCall) {
   const ScratchDirectory directory;
   const auto intel = configurator("vn_intel_avc_encoder");
-  EXPECT_EQ(outcome_of([&] { return intel->get_default_config(nullptr).empty(); }), "305");
+  EXPECT_THROW(intel->get_default_config(nullptr), std::runtime_error);
 
   directory.write("vn_intel_avc_encoder_config.xml", "<r/>");
   EXPECT_EQ(intel->get_default_config(nullptr), "[\n{\n\"name\": \"Intel AVC Video Encoder\"\n}\n]");
@@ -86,6 +87,28 @@ null
 ]
 }
 ])");
+}
+
+TEST(EncoderDocuments, NameTheFileThatCannotBeRead) {
+  const ScratchDirectory directory;
+  const std::pair<const char*, const char*> files[] = {
+      {"vn_mc_avc_encoder", "vn_mc_avc_encoder_config.xml"},
+      {"vn_mc_mpa_encoder", "vn_mc_mpeg1_encoder_config.xml"},
+      {"vn_intel_avc_encoder", "vn_intel_avc_encoder_config.xml"},
+  };
+  for (const auto& [key, file] : files) {
+    const auto failure_of_reading = [&, key = key]() -> std::string {
+      try {
+        configurator(key)->get_default_config(nullptr);
+        return "none";
+      } catch (const std::exception& error) {
+        return error.what();
+      }
+    };
+    EXPECT_THAT(failure_of_reading(), testing::HasSubstr(file)) << key << " without its file";
+    directory.write(file, "<r>");
+    EXPECT_THAT(failure_of_reading(), testing::HasSubstr(file)) << key << " with a file that is no XML";
+  }
 }
 
 TEST_F(Documents, SetThePropertiesInTheirOrderUnchangedAndEdited) {

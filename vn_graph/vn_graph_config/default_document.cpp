@@ -1,5 +1,7 @@
 #include "vn_graph_config/default_document.h"
 
+#include <stdexcept>
+
 namespace vn_config {
 
 Json with_choices(Json param, std::initializer_list<Choice> choices) {
@@ -22,6 +24,7 @@ std::string serialise(const std::vector<Json>& entries) { return Json(entries).d
 
 std::string document_from_xml(const std::string& entry_name, const std::string& file_name) {
   Json entry = load_xml_to_json("./" + file_name);
+  if (entry.is_string()) throw std::runtime_error("Cannot read " + file_name + " in the working directory");
   entry["name"] = entry_name;
   return serialise({entry});
 }

@@ -25,7 +25,7 @@ Json make_entry(const char* name, const std::vector<Json>& params);
 std::string serialise(const std::vector<Json>& entries);
 
 // The document of one entry whose parameters come from a file in the working directory.
-// Throws Json::type_error when the file cannot be read.
+// Throws std::runtime_error, which names the file, when it cannot be read.
 std::string document_from_xml(const std::string& entry_name, const std::string& file_name);
 
 // Network endpoints.

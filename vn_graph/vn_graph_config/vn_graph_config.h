@@ -9,7 +9,8 @@
 
 // A document is JSON text: an array of entries {"name", "params"}, whose parameters are objects of the strings "name",
 // "value", "type" and "desc", with an optional "enum" array of {label: value} choices.
-// Elements are only borrowed. Exceptions of nlohmann::json and of board discovery pass to the caller.
+// Elements are only borrowed. Exceptions of nlohmann::json and of board discovery pass to the caller, and so does the
+// std::runtime_error of an encoder's parameter file that cannot be read, which names the file.
 // Hosts call through the virtual table, so the order of the operations is fixed.
 class vn_graph_config {
  public:
