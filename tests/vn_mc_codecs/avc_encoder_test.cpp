@@ -423,7 +423,7 @@ TEST(AvcEncoder, AFailedPushIsPrintedAndGoesBackUpstream) {
   EXPECT_THAT(printed_by([&] {
                 for (int i = 0; i < 40; ++i) flows.push_back(encoder.push(frame_buffer(moving_pattern(kSmall, i), i)));
               }),
-              testing::StartsWith("vnmcavcencoder: Cannot push output: ret = -5"));
+              testing::StartsWith("vnmcavcencoder: Cannot push output: ret = -5\n"));
   EXPECT_THAT(flows, testing::Contains(GST_FLOW_ERROR));
   EXPECT_THAT(flows, testing::Each(testing::AnyOf(GST_FLOW_OK, GST_FLOW_ERROR)));
 }

@@ -84,9 +84,9 @@ TEST_F(EncoderBufstream, DelaysOnlyTheSecondFieldByHalfAKnownDuration) {
 TEST_F(EncoderBufstream, SurvivesALibraryThatBreaksTheProtocol) {
   frame_meta meta;
   EXPECT_EQ(printed_by([&] { record->confirm(record, 1); }),
-            "vnmcmuxer: vn_mc_encoder_bufstream<T>::confirm(uint32_t bytes)");
+            "vnmcmuxer: vn_mc_encoder_bufstream<T>::confirm(uint32_t bytes)\n");
   EXPECT_EQ(printed_by([&] { report(VIDEO_AU_CODE, video_au_info{}); }),
-            "vn_mc_encoder_bufstream<T>::video_au_code(): m_listBuffers.empty()");
+            "vn_mc_encoder_bufstream<T>::video_au_code(): m_listBuffers.empty()\n");
   EXPECT_EQ(printed_by([&] { report_frame(meta); }),
             "vn_mc_encoder_bufstream<T>::auxinfo_user_data: m_listBuffers.empty()\n");
   report(AUDIO_AU_CODE, audio_au_info{});

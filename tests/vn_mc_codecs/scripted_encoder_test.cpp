@@ -159,7 +159,7 @@ TEST_F(ScriptedLibrary, MetadataPoolIsToppedUpAtAStartAndGrowsOnlyWhenAllAreBusy
               for (int i = 0; i < 2 + 9; ++i) encoder.push(frame());
             }),
             "");
-  EXPECT_EQ(test::printed_by([&] { encoder.push(frame()); }), "vnmcavcencoder: Add new meta! may be error!");
+  EXPECT_EQ(test::printed_by([&] { encoder.push(frame()); }), "vnmcavcencoder: Add new meta! may be error!\n");
   encoder.end();
   EXPECT_EQ(encoder.outputs.size(), 12u);
 }

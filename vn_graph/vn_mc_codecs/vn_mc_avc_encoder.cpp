@@ -395,7 +395,7 @@ frame_meta* vn_mc_avc_encoder::get_free_meta_data() {
   for (frame_meta& meta : meta_pool_) {
     if (meta.user_data.busy == 0) return &meta;
   }
-  VNSDK::print_text("vnmcavcencoder: Add new meta! may be error!");
+  VNSDK::print_text("vnmcavcencoder: Add new meta! may be error!\n");
   return &meta_pool_.emplace_back();
 }
 
@@ -421,6 +421,6 @@ void vn_mc_avc_encoder::frame_encoded(vn_gst::BufferPtr buffer) {
   const GstFlowReturn flow = gst_pad_push(src_pad_.get(), buffer.release());
   if (flow == GST_FLOW_OK || flow == GST_FLOW_FLUSHING) return;
   refusal_.note(flow);
-  VNSDK::print_text("vnmcavcencoder: Cannot push output: ret = %d", flow);
+  VNSDK::print_text("vnmcavcencoder: Cannot push output: ret = %d\n", flow);
   GST_ERROR_OBJECT(element_, "Cannot push output: %d", flow);
 }

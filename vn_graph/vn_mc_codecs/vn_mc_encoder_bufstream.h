@@ -62,7 +62,7 @@ class vn_mc_encoder_bufstream {
   static uint32_t confirm(bufstream* stream, uint32_t count) {
     vn_mc_encoder_bufstream& self = object_of(stream);
     if (!self.current_) {
-      VNSDK::print_text("vnmcmuxer: vn_mc_encoder_bufstream<T>::confirm(uint32_t bytes)");
+      VNSDK::print_text("vnmcmuxer: vn_mc_encoder_bufstream<T>::confirm(uint32_t bytes)\n");
       return count;
     }
     const auto size = static_cast<uint32_t>(self.current_map_->size());
@@ -122,7 +122,7 @@ class vn_mc_encoder_bufstream {
 
   void video_au_code(const video_au_info& info) {
     if (queue_.empty()) {
-      VNSDK::print_text("vn_mc_encoder_bufstream<T>::video_au_code(): m_listBuffers.empty()");
+      VNSDK::print_text("vn_mc_encoder_bufstream<T>::video_au_code(): m_listBuffers.empty()\n");
       return;
     }
     stamp_oldest(from_codec_ticks(info.pts), from_codec_ticks(info.dts));
