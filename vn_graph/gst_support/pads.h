@@ -21,6 +21,10 @@ bool answer_sink_query(GstPad* pad, GstElement* element, GstQuery* query);
 // Whether a flow that downstream answered must go back upstream. FLUSHING, EOS and NOT_LINKED need not.
 inline bool is_refusal(GstFlowReturn flow) { return flow <= GST_FLOW_NOT_NEGOTIATED; }
 
+// Whether a flow ends the stream of a source, as GStreamer's own sources take it: the source posts it as an error and
+// pushes no more data. FLUSHING and EOS do not.
+inline bool ends_stream(GstFlowReturn flow) { return flow == GST_FLOW_NOT_LINKED || flow < GST_FLOW_EOS; }
+
 // The first refusal met where no chain function can return it at once: in a codec library's callback, or on a work
 // thread. The next chain call takes it. Any thread may note one.
 class RefusalRecord {

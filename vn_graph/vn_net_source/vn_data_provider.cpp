@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gst_support/pads.h"
+
 namespace {
 
 constexpr uint8_t kSyncByte[] = {0x47};
@@ -35,6 +37,7 @@ bool vn_data_provider::push_data(uint64_t pts, const uint8_t* data, uint64_t siz
 
 bool vn_data_provider::append(uint64_t pts, std::span<const uint8_t> bytes) {
   while (!bytes.empty()) {
+    if (net_pad.ended()) return false;
     if (!buffer && !begin_buffer(pts, bytes.size())) return false;
     if (!buffer->pool && map->size() - fill < bytes.size()) grow(bytes.size());
     const size_t count = std::min(bytes.size(), map->size() - fill);
@@ -88,5 +91,11 @@ void vn_data_provider::push_buffer() {
   gst_buffer_resize(buffer.get(), 0, static_cast<gssize>(fill));
   fill = 0;
   const GstFlowReturn flow = gst_pad_push(net_pad.pad.get(), buffer.release());
-  if (flow != GST_FLOW_OK) statistics.set_last_error("Can't push buffer, err = " + std::to_string(flow));
+  if (flow == GST_FLOW_OK) return;
+  statistics.set_last_error("Can't push buffer, err = " + std::to_string(flow));
+  // Downstream will take nothing more, or cannot: a source that goes on would only hide it.
+  if (vn_gst::ends_stream(flow) && !net_pad.ended()) {
+    net_pad.end_flow = flow;
+    GST_ELEMENT_FLOW_ERROR(GST_PAD_PARENT(net_pad.pad.get()), flow);
+  }
 }

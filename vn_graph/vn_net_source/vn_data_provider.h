@@ -18,6 +18,9 @@ struct _vn_net_pad {
   vn_gst::PadPtr pad;
   bool need_segment = true;
   std::stop_token stop;
+  // The first flow that ended the run's stream. The element has posted it, and no more data goes downstream.
+  GstFlowReturn end_flow = GST_FLOW_OK;
+  bool ended() const { return end_flow != GST_FLOW_OK; }
 };
 
 class vn_data_provider {
@@ -28,7 +31,7 @@ class vn_data_provider {
   virtual ~vn_data_provider() = default;
 
   // `raw` data is taken as it is; otherwise it is one packet that lacks its sync byte.
-  // False when no buffer could be had.
+  // False when no buffer could be had, or the stream has ended.
   virtual bool push_data(uint64_t pts, const uint8_t* data, uint64_t size, bool raw);
   // Pushes what has been gathered, however little, as at the end of the stream.
   void push_gathered();

@@ -308,6 +308,7 @@ void vn_net_source::close() {
 
 void vn_net_source::begin_run(const Settings& run_settings, const std::stop_token& stop_token) {
   net_pad.stop = stop_token;
+  net_pad.end_flow = GST_FLOW_OK;
   neogation();
   if (run_settings.input_type == kInputT2mi) {
     provider = std::make_unique<vn_t2mi_provider>(net_pad, pool, statistics, run_settings.plp);
@@ -329,7 +330,7 @@ bool vn_net_source::net_neogation() {
   GstPad* pad = net_pad.pad.get();
   send_stream_start(pad, "asi");
   if (!set_pad_caps(pad)) {
-    VNSDK::print_text("vnnetsource: Can't set asi caps.");
+    VNSDK::print_text("vnnetsource: Can't set asi caps.\n");
     return false;
   }
   pool = vn_gst::negotiate_pool(pad, net_pad_query_caps().get(), kPoolRule);
@@ -352,8 +353,10 @@ bool vn_net_source::push_data(uint64_t pts, const uint8_t* data, uint64_t size) 
   statistics.system_time.store((std::chrono::steady_clock::now() - start_time) / 1ns, std::memory_order_relaxed);
   if (!vn_gst::isConnect(net_pad.pad.get())) return false;
 
-  if (net_pad.need_segment) send_segment(pts);
+  // Counted also once the stream has ended, so that the statistics show that data still arrives.
   statistics.data_counter.fetch_add(size, std::memory_order_relaxed);
+  if (net_pad.ended()) return true;
+  if (net_pad.need_segment) send_segment(pts);
   if (provider) provider->push_data(pts, data, size, true);
   return true;
 }
