@@ -46,11 +46,11 @@ Bytes audio_program() {
                        section_packets(kPmtPid, {pmt_section(1, kAudioPid, {{0x03, kAudioPid}})})});
   const Bytes adaptation = pcr_field(0);
   const size_t payload = kTsPacketSize - 4 - 1 - adaptation.size();
-  for (uint8_t counter = 0; stream.size() < kPackets * kTsPacketSize; ++counter) {
-    const uint64_t pts = counter * 900u;  // 10 ms apart.
+  for (uint64_t frame = 0; stream.size() < kPackets * kTsPacketSize; ++frame) {
+    const uint64_t pts = frame * 900;  // 10 ms apart.
     Bytes pes = pes_start(pts + 9000, payload - 6);
     pes.resize(payload, 0x55);
-    append(stream, ts_packet(kAudioPid, true, pes, pcr_field(pts), counter & 15));
+    append(stream, ts_packet(kAudioPid, true, pes, pcr_field(pts), frame & 15));
   }
   return stream;
 }
